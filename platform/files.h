@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// File services with the results the program expects of the Windows calls.
+// Every path here is a system text (UNC or local); it is mapped with LocalPath().
+namespace varnix::platform {
+
+constexpr int kErrorAlreadyExists = 183;  // what a folder creation reports for an existing one
+
+// 0 on success, kErrorAlreadyExists when the entry exists, else the system's error number.
+int CreateFolder(const std::string& path);
+// Removes an empty folder; 0 or the error number.
+int RemoveFolder(const std::string& path);
+// Deletes a folder and everything below it; 0 or the error number.
+int DeleteTree(const std::string& path);
+
+// A new, empty, uniquely named file in $TMPDIR (else /tmp) whose name starts
+// with prefix. nullopt when it cannot be made.
+std::optional<std::string> CreateTempFile(const std::string& prefix);
+
+// Copies a file, never over an existing target (the target is created exclusively).
+// 0 or the error number.
+int CopyFileNoReplace(const std::string& from, const std::string& to);
+
+// Writes the whole file: a temporary file beside it, then a rename over it, so a
+// reader sees the old or the new content, never half of one. 0 or the error number.
+int WriteFileAtomic(const std::string& path, const std::string& content);
+
+// Places a finished file under a new name without ever replacing an existing
+// one (a link, then removal of the old name). 0 or the error number.
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+struct CopyProgress {
+    std::uint64_t bytesDone = 0, bytesTotal = 0;
+    std::uint64_t filesDone = 0, filesTotal = 0;
+};
+
+class CopyObserver {
+public:
+    virtual ~CopyObserver() = default;
+    // Return false to cancel the copy.
+    virtual bool Progress(const CopyProgress& progress) = 0;
+    // Asked before an existing target file is replaced; false keeps it and
+    // cancels the copy.
+    virtual bool ConfirmReplace(const std::string& target) = 0;
+};
+
+// Copies each source (file or folder with everything below it) into the folder
+// target, as the shell does. 0 on success; any failure or cancel is non-zero.
+// observer may be null (no progress, existing targets are not replaced: a failure).
+int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
+             CopyObserver* observer);
+
+}  // namespace varnix::platform

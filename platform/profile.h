@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnix::platform {
+
+// INI files with the observable rules of the Windows private-profile functions.
+//
+// Reading: section and key names match without regard to case, blanks around
+// them ignored; the value is everything after the first "=", trimmed of blanks
+// and tabs, then one pair of matching outer quotes removed; ";" starts a comment
+// line; first matching section and key win; CR LF, LF and CR line ends.
+// A missing file, section or key gives the default; an empty value gives "".
+// A value is cut to size - 1 characters (size 0 gives "").
+//
+// A path without any "/" is a bare file name and lands in the configuration
+// folder (see ConfigFolder()), which is created on demand.
+
+// A parsed copy of one version of a file, for callers that read many keys at once.
+class ProfileSnapshot {
+public:
+    ProfileSnapshot() = default;  // an empty file: every read gives the default
+    static ProfileSnapshot Load(const std::string& path);
+    static ProfileSnapshot Parse(std::string_view text);
+
+    // nullptr when the section or key is missing; else the value, unquoted.
+    const std::string* Find(std::string_view section, std::string_view key) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view def,
+                          std::size_t size) const;
+    int GetInt(std::string_view section, std::string_view key, int def) const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> keys;
+    };
+    std::shared_ptr<const std::vector<Section>> sections_;
+};
+
+// Each call reads the file anew, as the profile functions do.
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view def, std::size_t size, const std::string& path);
+int GetProfileInt(std::string_view section, std::string_view key, int def,
+                  const std::string& path);
+
+// Writes one key: an existing key keeps its place and only its value changes,
+// a new key goes last in its section, a new section at the end of the file.
+// Every other byte of the file is kept. Replaces the file atomically.
+// Returns false when the file cannot be written; nothing changes then.
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        const std::string& path);
+
+// Parses a whole number the way the profile functions do: blanks, a sign, then
+// decimal digits, or "0x" and hex digits; no digits gives 0.
+int ParseProfileInt(std::string_view text);
+
+}  // namespace varnix::platform
