@@ -27,9 +27,17 @@ std::optional<std::string> CreateTempFile(const std::string& prefix);
 // 0 or the error number.
 int CopyFileNoReplace(const std::string& from, const std::string& to);
 
+// Reads a whole regular file (anything else, e.g. a folder or a pipe, is refused
+// with EISDIR or EINVAL instead of blocking). 0 or the error number.
+int ReadWholeFile(const std::string& path, std::string& content);
+
 // Writes the whole file: a temporary file beside it, then a rename over it, so a
 // reader sees the old or the new content, never half of one. 0 or the error number.
-int WriteFileAtomic(const std::string& path, const std::string& content);
+// An existing file keeps its permissions; a symbolic link is written through to
+// its target; a file without any write permission is refused (EACCES), as a
+// read-only file is. flush waits until the content is on the disk before the
+// rename (about 10 ms), so that not even a power cut leaves an empty file.
+int WriteFileAtomic(const std::string& path, const std::string& content, bool flush = true);
 
 // Places a finished file under a new name without ever replacing an existing
 // one (a link, then removal of the old name). 0 or the error number.
@@ -41,7 +49,7 @@ struct CopyProgress {
 };
 
 class CopyObserver {
-public:
+  public:
     virtual ~CopyObserver() = default;
     // Return false to cancel the copy.
     virtual bool Progress(const CopyProgress& progress) = 0;
@@ -51,7 +59,12 @@ public:
 };
 
 // Copies each source (file or folder with everything below it) into the folder
-// target, as the shell does. 0 on success; any failure or cancel is non-zero.
+// target, as the shell does. 0 on success; any failure or cancel is non-zero
+// (the error number; ECANCELED for a cancel). Counts everything first, then
+// copies; existing folders are merged. Symbolic links are followed, but a
+// folder that is its own ancestor is left out; entries that are neither files
+// nor folders (pipes, sockets, devices) are left out. A missing target folder
+// is created. ConfirmReplace is given the local path of the target file.
 // observer may be null (no progress, existing targets are not replaced: a failure).
 int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
              CopyObserver* observer);

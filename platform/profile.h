@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace varnix::platform {
 
@@ -22,7 +21,7 @@ namespace varnix::platform {
 
 // A parsed copy of one version of a file, for callers that read many keys at once.
 class ProfileSnapshot {
-public:
+  public:
     ProfileSnapshot() = default;  // an empty file: every read gives the default
     static ProfileSnapshot Load(const std::string& path);
     static ProfileSnapshot Parse(std::string_view text);
@@ -33,29 +32,36 @@ public:
                           std::size_t size) const;
     int GetInt(std::string_view section, std::string_view key, int def) const;
 
-private:
-    struct Section {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> keys;
-    };
-    std::shared_ptr<const std::vector<Section>> sections_;
+  private:
+    // Case-folded hash maps built once at parse time; see profile.cpp.
+    struct Data;
+    std::shared_ptr<const Data> data_;
 };
 
 // Each call reads the file anew, as the profile functions do.
-std::string GetProfileString(std::string_view section, std::string_view key,
-                             std::string_view def, std::size_t size, const std::string& path);
-int GetProfileInt(std::string_view section, std::string_view key, int def,
-                  const std::string& path);
+std::string GetProfileString(std::string_view section, std::string_view key, std::string_view def,
+                             std::size_t size, const std::string& path);
+int GetProfileInt(std::string_view section, std::string_view key, int def, const std::string& path);
 
 // Writes one key: an existing key keeps its place and only its value changes,
-// a new key goes last in its section, a new section at the end of the file.
-// Every other byte of the file is kept. Replaces the file atomically.
+// a new key goes last in its section (after its last non-blank line), a new
+// section at the end of the file. Every other byte of the file is kept; lines
+// written end with CR LF. A value is cut at its first line break (or NUL), so it
+// can never add keys or sections. Names that are empty or could not be read
+// back as written (a section name with "]", a key name with "=" or starting
+// with ";" or "[", any line break or NUL) are refused. Replaces the file
+// atomically, keeping its permissions.
 // Returns false when the file cannot be written; nothing changes then.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& path);
 
 // Parses a whole number the way the profile functions do: blanks, a sign, then
-// decimal digits, or "0x" and hex digits; no digits gives 0.
+// decimal digits, or "0x" and hex digits, up to the first other character;
+// no digits gives 0. Values beyond the int range are clamped to it.
 int ParseProfileInt(std::string_view text);
+
+// Where a profile path lives here: UNC texts are mapped with LocalPath(), and a
+// path without any "/" lands in ConfigFolder().
+std::string ProfileLocalPath(const std::string& path);
 
 }  // namespace varnix::platform

@@ -1,0 +1,48 @@
+#include "cli/cli_ui.h"
+
+#include <iostream>
+
+namespace varnix::cli {
+
+namespace {
+
+const char* AnswerName(platform::Answer answer) {
+    switch (answer) {
+        case platform::Answer::Ok:
+            return "OK";
+        case platform::Answer::Cancel:
+            return "Cancel";
+        case platform::Answer::Yes:
+            return "Yes";
+        case platform::Answer::No:
+            return "No";
+    }
+    return "";
+}
+
+}  // namespace
+
+platform::Answer CliUi::Message(const std::string& text, const std::string& caption,
+                                platform::Buttons buttons) {
+    if (caption == "Error") ++errors_;
+    std::cerr << caption << ": " << text << "\n";
+    platform::Answer answer = platform::Answer::Ok;
+    switch (buttons) {
+        case platform::Buttons::Ok:
+            return answer;  // nothing to choose: no answer line
+        case platform::Buttons::OkCancel:
+            answer = ok_ ? platform::Answer::Ok : platform::Answer::Cancel;
+            break;
+        case platform::Buttons::YesNo:
+            answer = yes_ ? platform::Answer::Yes : platform::Answer::No;
+            break;
+        case platform::Buttons::YesNoCancel:
+            // Without a yes, the answer that changes nothing.
+            answer = yes_ ? platform::Answer::Yes : platform::Answer::Cancel;
+            break;
+    }
+    std::cerr << "  (answered " << AnswerName(answer) << ")\n";
+    return answer;
+}
+
+}  // namespace varnix::cli

@@ -1,0 +1,459 @@
+// Commands on job files: build one, show one, print its request, submit it.
+#include <filesystem>
+#include <iostream>
+
+#include "cli/cli_ui.h"
+#include "cli/command.h"
+#include "cli/common.h"
+#include "cli/json.h"
+#include "cli/progress.h"
+#include "job/job_file.h"
+#include "job/local_items.h"
+#include "job/names.h"
+#include "job/request.h"
+#include "job/submit.h"
+#include "platform/system.h"
+#include "server/settings.h"
+#include "server/status.h"
+
+namespace varnix::cli {
+
+namespace {
+
+struct TypeName {
+    const char* name;
+    JobType type;
+};
+constexpr TypeName kTypes[] = {
+    {"data", Data}, {"audio", Audio}, {"image", Image}, {"print", PrintOnly}};
+
+struct OptionFlag {
+    const char* flag;
+    std::int32_t JobOptions::*field;
+    std::int32_t value;
+};
+constexpr OptionFlag kOptionFlags[] = {
+    {"--dvd", &JobOptions::DVD, 1},
+    {"--close-disc", &JobOptions::CloseDisc, 1},
+    {"--delete-files", &JobOptions::DeleteFolder, 1},
+    {"--keep-files", &JobOptions::DeleteFolder, 0},
+    {"--reject-not-blank", &JobOptions::RejectNotBlank, 1},
+    {"--verify", &JobOptions::VerifyDisc, 1},
+    {"--set-now", &JobOptions::SetNow, 1},
+    {"--mode2", &JobOptions::Mode2, 1},
+    {"--sao", &JobOptions::SessionAtOnce, 1},
+    {"--notify", &JobOptions::ClientNotify, 1},
+    {"--no-notify", &JobOptions::ClientNotify, 0},
+};
+
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+    std::size_t used = 0;
+    try {
+        const long value = std::stol(text, &used);
+        if (used == text.size() && value >= low && value <= high) return static_cast<int>(value);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// An index into a table given as its index or its shown name ("52x", "UDF").
+std::optional<int> TableIndex(const std::string& text, const char* const* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (text == names[i]) return i;
+    return WholeNumber(text, 0, count - 1);
+}
+
+// The job the program holds when it opens a job file: a new job on the current
+// server, sent from this computer.
+JobDescription StartingJob(Files& files) {
+    JobDescription job = ZeroJob();
+    ResetJob(job, files);
+    SetField(job.Server, ReadCurrentServer());
+    SetField(job.ShareFolder, kShareFolder);
+    SetField(job.ClientID, ClientName());
+    return job;
+}
+
+bool Load(const std::string& path, JobDescription& job, Files& files) {
+    CliUi ui(false, false);
+    job = StartingJob(files);
+    return LoadJobFile(path, job, files, ui);
+}
+
+int RunNew(const Args& args) {
+    const auto typeName = args.Get("--type");
+    const auto out = args.Get("-o");
+    if (!typeName || !out) {
+        Fail("--type and -o JOBFILE are needed");
+        return kExitUsage;
+    }
+    const TypeName* type = nullptr;
+    for (const TypeName& t : kTypes)
+        if (*typeName == t.name) type = &t;
+    if (!type) {
+        Fail("--type takes data, audio, image or print");
+        return kExitUsage;
+    }
+    if (args.Has("--label-text") && args.Has("--print-file")) {
+        Fail("give --label-text or --print-file, not both");
+        return kExitUsage;
+    }
+
+    Files files;
+    JobDescription job = StartingJob(files);
+    job.JobType = type->type;
+    if (args.Has("--server")) {
+        const auto server = ChosenServer(args);
+        if (!server) return kExitUsage;
+        SetField(job.Server, *server);
+    }
+    if (const auto name = args.Get("--name")) {
+        if (name->size() > 31 || !IsSafeShareName(*name)) {
+            Fail(UnsafeNameMessage("job name", *name) + " (at most 31 characters)");
+            return kExitUsage;
+        }
+        SetField(job.JobID, *name);
+    }
+    if (const auto priority = args.Get("--priority")) {
+        const auto value = WholeNumber(*priority, 0, 9);
+        if (!value) {
+            Fail("--priority takes 0 (highest) to 9");
+            return kExitUsage;
+        }
+        job.Importance = *value;
+    }
+    if (const auto copies = args.Get("--copies")) {
+        const auto value = WholeNumber(*copies, 1, 10000);
+        if (!value) {
+            Fail("--copies takes 1 to 10000");
+            return kExitUsage;
+        }
+        job.Copies = *value;
+    }
+    if (const auto text = args.Get("--label-text")) {
+        job.PrintEnabled = 1;
+        job.UseLabelText = 1;
+        SetField(job.LabelText, *text);
+    } else if (const auto print = args.Get("--print-file")) {
+        job.PrintEnabled = 1;
+        job.UseLabelText = 0;
+        SetField(job.PrintLabel, std::filesystem::absolute(*print).string());
+        if (const auto merge = args.Get("--merge-file"))
+            SetField(job.MergeFile, std::filesystem::absolute(*merge).string());
+    } else if (type->type == PrintOnly) {
+        Fail("a print job needs --label-text or --print-file");
+        return kExitUsage;
+    }
+    if (const auto volume = args.Get("--volume")) SetField(job.Options.VolumeName, *volume);
+    for (const OptionFlag& flag : kOptionFlags)
+        if (args.Has(flag.flag)) job.Options.*flag.field = flag.value;
+    if (const auto speed = args.Get("--burn-speed")) {
+        const auto index = TableIndex(*speed, kBurnSpeedNames, kBurnSpeedCount);
+        if (!index) {
+            Fail("--burn-speed takes Max, 52x ... 1x, or an index 0 to 11");
+            return kExitUsage;
+        }
+        job.Options.BurnSpeed = *index;
+    }
+    if (const auto system = args.Get("--file-system")) {
+        const auto index = TableIndex(*system, kFileSystemNames, kFileSystemCount);
+        if (!index) {
+            Fail("--file-system takes Joliet, \"ISO Level 1\" ... \"UDF 201\", or an index 0 to 5");
+            return kExitUsage;
+        }
+        job.Options.FileSystem = *index;
+    }
+
+    std::uint64_t total = 0;
+    if (type->type == Image) {
+        const auto image = args.Get("--image");
+        if (!image || !args.positionals.empty()) {
+            Fail("an image job takes --image PATH and no other paths");
+            return kExitUsage;
+        }
+        SetField(job.ImageFile, std::filesystem::absolute(*image).string());
+        total = GetTreeSize(GetField(job.ImageFile));
+    } else if (type->type == PrintOnly) {
+        if (!args.positionals.empty()) {
+            Fail("a print job takes no paths");
+            return kExitUsage;
+        }
+    } else {
+        if (args.positionals.empty()) {
+            Fail(std::string("a ") + type->name + " job needs at least one PATH");
+            return kExitUsage;
+        }
+        for (const std::string& path : args.positionals) {
+            const std::string full = std::filesystem::absolute(path).lexically_normal().string();
+            std::error_code error;
+            if (!std::filesystem::exists(full, error)) {
+                Fail(path + ": no such file or folder");
+                return kExitFailure;
+            }
+            if (type->type == Audio && !IsAudioFile(full)) {
+                Fail(path + ": an audio job takes .mp3, .wav and .wma files only");
+                return kExitUsage;
+            }
+            files.push_back(full);
+            total += GetTreeSize(full);
+        }
+    }
+    job.FileCount = static_cast<std::int32_t>(files.size());
+    job.DataSizeLow = static_cast<std::uint32_t>(total);
+    job.DataSizeHigh = static_cast<std::uint32_t>(total >> 32);
+    SetField(job.DataSizeText, FormatSize(total));
+
+    CliUi ui(args.Has("--force"), false);
+    if (!SaveJobFileTo(*out, job, files, ui)) return kExitFailure;
+    std::cerr << "Saved " << *out << " (" << files.size() << " entries, " << FormatSize(total)
+              << ")\n";
+    return kExitOk;
+}
+
+void PrintJson(const JobDescription& job, const Files& files) {
+    const JobOptions& o = job.Options;
+    auto text = [](const char* key, const std::string& value) {
+        std::cout << JsonString(key) << ": " << JsonString(value) << ", ";
+    };
+    auto number = [](const char* key, long long value) {
+        std::cout << JsonString(key) << ": " << value << ", ";
+    };
+    std::cout << "{";
+    text("LeadMarker", std::string(job.LeadMarker, 4));
+    number("JobType", job.JobType);
+    text("JobID", GetField(job.JobID));
+    number("DataSizeLow", job.DataSizeLow);
+    number("DataSizeHigh", job.DataSizeHigh);
+    text("DataSizeText", GetField(job.DataSizeText));
+    text("ImageFile", GetField(job.ImageFile));
+    number("FileCount", job.FileCount);
+    text("LabelText", GetField(job.LabelText));
+    text("MergeFile", GetField(job.MergeFile));
+    text("PrintLabel", GetField(job.PrintLabel));
+    number("UseLabelText", job.UseLabelText);
+    number("PrintEnabled", job.PrintEnabled);
+    number("Importance", job.Importance);
+    number("Copies", job.Copies);
+    text("Server", GetField(job.Server));
+    text("ShareFolder", GetField(job.ShareFolder));
+    text("ClientID", GetField(job.ClientID));
+    text("VolumeName", GetField(o.VolumeName));
+    number("BurnSpeed", o.BurnSpeed);
+    number("DVD", o.DVD);
+    number("CloseDisc", o.CloseDisc);
+    number("DeleteFolder", o.DeleteFolder);
+    number("RejectNotBlank", o.RejectNotBlank);
+    number("VerifyDisc", o.VerifyDisc);
+    number("SetNow", o.SetNow);
+    number("Mode2", o.Mode2);
+    number("SessionAtOnce", o.SessionAtOnce);
+    number("FileSystem", o.FileSystem);
+    number("ClientNotify", o.ClientNotify);
+    number("UseMergeFile", o.UseMergeFile);
+    number("Reserved", job.Reserved);
+    text("TrailMarker", std::string(job.TrailMarker, 4));
+    std::cout << "\"Files\": [";
+    for (std::size_t i = 0; i < files.size(); ++i)
+        std::cout << (i ? ", " : "") << JsonString(files[i]);
+    std::cout << "]}\n";
+}
+
+void PrintText(const JobDescription& job, const Files& files) {
+    static const char* const kTypeNames[] = {"Data", "Audio", "Image", "Print Only"};
+    const JobOptions& o = job.Options;
+    const auto yes = [](std::int32_t v) { return v ? "on" : "off"; };
+    std::cout
+        << "JobType: " << job.JobType
+        << (job.JobType >= 0 && job.JobType <= 3 ? std::string(" (") + kTypeNames[job.JobType] + ")"
+                                                 : "")
+        << "\nJobID: " << GetField(job.JobID) << "\nServer: " << GetField(job.Server)
+        << "\nShareFolder: " << GetField(job.ShareFolder)
+        << "\nClientID: " << GetField(job.ClientID) << "\nImportance: " << job.Importance
+        << "\nCopies: " << job.Copies << "\nDataSize: " << GetField(job.DataSizeText) << " ("
+        << ((std::uint64_t{job.DataSizeHigh} << 32) | job.DataSizeLow) << " bytes)"
+        << "\nImageFile: " << GetField(job.ImageFile) << "\nPrintEnabled: " << yes(job.PrintEnabled)
+        << "\nUseLabelText: " << yes(job.UseLabelText) << "\nLabelText: " << GetField(job.LabelText)
+        << "\nPrintLabel: " << GetField(job.PrintLabel)
+        << "\nMergeFile: " << GetField(job.MergeFile) << "\nVolumeName: " << GetField(o.VolumeName)
+        << "\nBurnSpeed: " << o.BurnSpeed << " ("
+        << (o.BurnSpeed >= 0 && o.BurnSpeed < kBurnSpeedCount ? kBurnSpeedNames[o.BurnSpeed]
+                                                              : "Max")
+        << ")\nFileSystem: " << o.FileSystem << " ("
+        << (o.FileSystem >= 0 && o.FileSystem < kFileSystemCount ? kFileSystemNames[o.FileSystem]
+                                                                 : "Joliet")
+        << ")\nDVD: " << yes(o.DVD) << "\nCloseDisc: " << yes(o.CloseDisc)
+        << "\nDeleteFolder: " << yes(o.DeleteFolder)
+        << "\nRejectNotBlank: " << yes(o.RejectNotBlank) << "\nVerifyDisc: " << yes(o.VerifyDisc)
+        << "\nSetNow: " << yes(o.SetNow) << "\nMode2: " << yes(o.Mode2)
+        << "\nSessionAtOnce: " << yes(o.SessionAtOnce) << "\nClientNotify: " << yes(o.ClientNotify)
+        << "\nUseMergeFile: " << yes(o.UseMergeFile) << "\nReserved: " << job.Reserved
+        << "\nFileCount: " << job.FileCount << "\n";
+    for (const std::string& entry : files) std::cout << "  " << entry << "\n";
+}
+
+int RunShow(const Args& args) {
+    if (args.positionals.size() != 1) {
+        Fail("show takes one JOBFILE");
+        return kExitUsage;
+    }
+    Files files;
+    JobDescription job;
+    if (!Load(args.positionals[0], job, files)) return kExitFailure;
+    if (args.Has("--json"))
+        PrintJson(job, files);
+    else
+        PrintText(job, files);
+    return kExitOk;
+}
+
+int RunRequest(const Args& args) {
+    if (args.positionals.size() != 1) {
+        Fail("request takes one JOBFILE");
+        return kExitUsage;
+    }
+    Files files;
+    JobDescription job;
+    if (!Load(args.positionals[0], job, files)) return kExitFailure;
+    job.FileCount = static_cast<std::int32_t>(files.size());
+    std::cout << RequestText(job, files, ClientIsServer(job, platform::ComputerName()));
+    return kExitOk;
+}
+
+int RunSubmit(const Args& args) {
+    if (args.positionals.size() != 1) {
+        Fail("submit takes one JOBFILE");
+        return kExitUsage;
+    }
+    Files files;
+    JobDescription job;
+    if (!Load(args.positionals[0], job, files)) return kExitFailure;
+    job.FileCount = static_cast<std::int32_t>(files.size());
+
+    const std::string statusPath = StatusFilePath(GetField(job.Server));
+    std::string name = GetField(job.JobID);
+    // Like the wizard's default name: the first JobN the server does not list.
+    for (int n = 0; name.empty(); ++n) {
+        const std::string candidate = "Job" + std::to_string(n);
+        if (!JobIdInUse(statusPath, GetField(job.ClientID) + "_" + candidate)) name = candidate;
+    }
+    const SubmitEdits edits{std::to_string(job.Copies), std::to_string(job.Importance), name};
+
+    CliUi ui(args.Has("--yes"), args.Has("--overwrite"));
+    ProgressBar progress(args.Has("--overwrite"));
+    SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress};
+    bool offlineAsked = false;
+    const SubmitOutcome outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked);
+    if (outcome == SubmitOutcome::NotSubmitted) return kExitFailure;
+    const std::string key = GetField(job.ClientID) + "_" + name;
+    std::cout << "Submitted " << key << " to " << GetField(job.Server) << "\n";
+    if (outcome == SubmitOutcome::SubmittedViewStatus) {
+        const JobStatusEntry status = ReadJobStatus(statusPath, key);
+        std::cout << key << ": " << GetField(status.CurrentStatus) << "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command& NewCommand() {
+    static const Command command{
+        "new",
+        "build a job from the option defaults and save it as a job file",
+        "usage: varnix new --type data|audio|image|print [--name NAME] [--server \\\\NAME]\n"
+        "                  [--priority N] [--copies N]\n"
+        "                  [--label-text TEXT | --print-file PATH [--merge-file PATH]]\n"
+        "                  [--image PATH] [--volume NAME] [option flags] [PATH...] -o JOBFILE\n"
+        "\n"
+        "Starts from the option defaults of the settings file, as a new job in the program.\n"
+        "  --type TYPE          data (files and folders), audio (.mp3 .wav .wma tracks in\n"
+        "                       playing order), image (--image PATH) or print (label only)\n"
+        "  --name NAME          the job name (default: JobN, chosen when submitted)\n"
+        "  --server \\\\NAME      the server (default: the current server)\n"
+        "  --priority N         0 (highest) to 9, default 4\n"
+        "  --copies N           1 to 10000, default 1\n"
+        "  --label-text TEXT    print TEXT with the sample label design\n"
+        "  --print-file PATH    print this label file; --merge-file PATH adds its merge file\n"
+        "  --volume NAME        the data disc's volume name\n"
+        "  --burn-speed S       Max, 52x, 48x, 40x, 32x, 24x, 16x, 12x, 8x, 4x, 2x, 1x\n"
+        "  --file-system F      Joliet, \"ISO Level 1\", \"ISO Level 2\", \"ISO Level 3\", UDF, "
+        "\"UDF 201\"\n"
+        "  option flags         --dvd --close-disc --delete-files --keep-files --reject-not-blank\n"
+        "                       --verify --set-now --mode2 --sao --notify --no-notify\n"
+        "  -o JOBFILE           the job file to write (.qjb); --force replaces an existing one\n",
+        {{"--type", true},
+         {"--name", true},
+         {"--server", true},
+         {"--priority", true},
+         {"--copies", true},
+         {"--label-text", true},
+         {"--print-file", true},
+         {"--merge-file", true},
+         {"--image", true},
+         {"--volume", true},
+         {"--burn-speed", true},
+         {"--file-system", true},
+         {"-o", true},
+         {"--force", false},
+         {"--dvd", false},
+         {"--close-disc", false},
+         {"--delete-files", false},
+         {"--keep-files", false},
+         {"--reject-not-blank", false},
+         {"--verify", false},
+         {"--set-now", false},
+         {"--mode2", false},
+         {"--sao", false},
+         {"--notify", false},
+         {"--no-notify", false}},
+        RunNew,
+        true};
+    return command;
+}
+
+const Command& ShowCommand() {
+    static const Command command{
+        "show",
+        "print every field and entry of a job file (current or legacy layout)",
+        "usage: varnix show JOBFILE [--json]\n"
+        "\n"
+        "Loads the job file as the program does (copies outside 1 to 10000 become 1, a\n"
+        "priority outside 0 to 9 becomes 4) and prints every field and every entry.\n"
+        "  --json   one JSON object keyed by the record's field names, plus \"Files\"\n",
+        {{"--json", false}},
+        RunShow,
+        true};
+    return command;
+}
+
+const Command& RequestCommand() {
+    static const Command command{
+        "request",
+        "print the job request that submitting a job file would place",
+        "usage: varnix request JOBFILE\n"
+        "\n"
+        "Writes to standard output, byte for byte with its CR LF line ends, the request\n"
+        "that submitting the job from this computer would place. Touches no share.\n",
+        {},
+        RunRequest,
+        true};
+    return command;
+}
+
+const Command& SubmitCommand() {
+    static const Command command{
+        "submit",
+        "send a job file's job to its server",
+        "usage: varnix submit JOBFILE [--overwrite] [--yes]\n"
+        "\n"
+        "Copies the job's data and print files into the server's share and places the\n"
+        "request last, as the program's Go button does. Messages go to standard error.\n"
+        "  --overwrite   replace the job's folder when it is already in the share\n"
+        "  --yes         submit even when the server is offline\n"
+        "Exit status 0 when the request was placed, 1 otherwise.\n",
+        {{"--overwrite", false}, {"--yes", false}},
+        RunSubmit,
+        true};
+    return command;
+}
+
+}  // namespace varnix::cli

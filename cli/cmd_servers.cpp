@@ -1,0 +1,91 @@
+#include <iostream>
+
+#include "cli/cli_ui.h"
+#include "cli/command.h"
+#include "cli/common.h"
+#include "cli/json.h"
+#include "platform/clock.h"
+#include "platform/network.h"
+#include "server/discovery.h"
+#include "server/settings.h"
+#include "server/status.h"
+
+namespace varnix::cli {
+
+namespace {
+
+// As many as the server list shows.
+constexpr std::size_t kServerCapacity = 32;
+
+int ListMachines(bool json) {
+    CliUi ui(false, false);
+    const auto machines = ListAllMachines(platform::LocalNetwork(), ui);
+    if (json) std::cout << "[";
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        const std::string server = "\\\\" + machines[i];
+        const bool hasStatus = HasStatusFile(server);
+        if (json) {
+            std::cout << (i ? ", " : "") << "{\"machine\": " << JsonString(machines[i])
+                      << ", \"server\": " << JsonString(server)
+                      << ", \"has_status_file\": " << (hasStatus ? "true" : "false") << "}";
+        } else {
+            std::cout << machines[i] << (hasStatus ? " (server)" : "") << "\n";
+        }
+    }
+    if (json) std::cout << "]\n";
+    return ui.ShowedError() ? kExitFailure : kExitOk;
+}
+
+int SearchServers(bool json) {
+    CliUi ui(false, false);
+    // The probe threads given up on may outlive this call; the local network
+    // lives as long as the program.
+    const ServerSearch search = FindServers(kServerCapacity, ReadServerSearchRetry(),
+                                            platform::LocalNetwork(), platform::SystemClock(), ui);
+    if (json) std::cout << "[";
+    for (std::size_t i = 0; i < search.servers.size(); ++i) {
+        const ServerSummary summary = ReadServerSummary(search.servers[i]);
+        if (json) {
+            std::cout << (i ? ", " : "") << "{\"server\": " << JsonString(search.servers[i])
+                      << ", \"status\": " << JsonString(summary.status)
+                      << ", \"drive_space\": " << summary.driveSpace << "}";
+        } else {
+            std::cout << search.servers[i] << "\t" << summary.status << "\t" << summary.driveSpace
+                      << "\n";
+        }
+    }
+    if (json) std::cout << "]\n";
+    if (search.full)
+        Fail("more servers than " + std::to_string(kServerCapacity) +
+             " answered; only the first are listed");
+    return ui.ShowedError() ? kExitFailure : kExitOk;
+}
+
+int Run(const Args& args) {
+    const bool json = args.Has("--json");
+    return args.Has("--all") ? ListMachines(json) : SearchServers(json);
+}
+
+}  // namespace
+
+const Command& ServersCommand() {
+    static const Command command{
+        "servers",
+        "find the servers on the network (or list every machine)",
+        "usage: varnix servers [--all] [--json]\n"
+        "\n"
+        "Searches the machines of the network (the folders of the network root) for the\n"
+        "job share, one at a time, as the program's server search does (each machine gets\n"
+        "ServerSearchRetry waits of 20 ms), and prints each server found with its status\n"
+        "and drive space (at most 32), tab separated.\n"
+        "  --all    list every machine instead, by name, marked \"(server)\" when its status\n"
+        "           file can be read; no share probe\n"
+        "  --json   a JSON array instead of text: {\"server\", \"status\", \"drive_space\"}\n"
+        "           per server, or {\"machine\", \"server\", \"has_status_file\"} with --all\n"
+        "Exit status 0 also when none is found, 1 when the machines cannot be listed.\n",
+        {{"--all", false}, {"--json", false}},
+        Run};
+    return command;
+}
+
+}  // namespace varnix::cli

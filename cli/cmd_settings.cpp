@@ -1,0 +1,61 @@
+#include <iostream>
+
+#include "cli/command.h"
+#include "cli/common.h"
+#include "job/job_description.h"
+#include "server/settings.h"
+
+namespace varnix::cli {
+
+namespace {
+
+int Run(const Args&) {
+    // What the program does with its settings at start, without a server search.
+    const std::string& path = SettingsPath();
+    JobDescription job = ZeroJob();
+    Files files;
+    ResetJob(job, files, path);
+    const std::string server = ReadCurrentServer(path);
+    SaveCurrentServer(server, path);
+
+    const JobOptions& o = job.Options;
+    std::cout << "SettingsPath=" << path << "\n"
+              << "Computer=" << server << "\n"
+              << "VolumeName=" << GetField(o.VolumeName) << "\n"
+              << "FileSystem=" << o.FileSystem << "\n"
+              << "BurnSpeed=" << o.BurnSpeed << "\n";
+    const std::pair<const char*, std::int32_t> truths[] = {
+        {"DVD", o.DVD},
+        {"CloseDisc", o.CloseDisc},
+        {"RejectNotBlank", o.RejectNotBlank},
+        {"DeleteFolder", o.DeleteFolder},
+        {"VerifyDisc", o.VerifyDisc},
+        {"SetNow", o.SetNow},
+        {"Mode2", o.Mode2},
+        {"SessionAtOnce", o.SessionAtOnce},
+        {"ClientNotify", o.ClientNotify},
+        {"UseMergeFile", o.UseMergeFile},
+    };
+    for (const auto& [key, value] : truths)
+        std::cout << key << "=" << (value ? "TRUE" : "FALSE") << "\n";
+    std::cout << "ServerSearchRetry=" << ReadServerSearchRetry(path) << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command& SettingsCommand() {
+    static const Command command{
+        "settings",
+        "read the settings file as the program does at start and print it",
+        "usage: varnix settings\n"
+        "\n"
+        "Finds the settings file (through the DataPath value), fills in missing option\n"
+        "defaults and the current server as the program does at start, then prints the\n"
+        "settings file path, the current server and the option defaults as Key=Value lines.\n",
+        {},
+        Run};
+    return command;
+}
+
+}  // namespace varnix::cli

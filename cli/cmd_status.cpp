@@ -1,0 +1,114 @@
+#include <iostream>
+
+#include "cli/command.h"
+#include "cli/common.h"
+#include "cli/json.h"
+#include "job/job_description.h"
+#include "platform/paths.h"
+#include "server/status.h"
+
+namespace varnix::cli {
+
+namespace {
+
+constexpr std::size_t kListCapacity = 99;
+
+struct FilterName {
+    const char* name;
+    JobListFilter filter;
+};
+constexpr FilterName kFilters[] = {{"all", JobListFilter::AllJobs},
+                                   {"current", JobListFilter::CurrentJobs},
+                                   {"completed", JobListFilter::CompletedJobs},
+                                   {"mine", JobListFilter::MyJobs}};
+
+int RunStatus(const Args& args) {
+    const std::string filterName = args.Get("--filter").value_or("all");
+    const FilterName* filter = nullptr;
+    for (const FilterName& f : kFilters)
+        if (filterName == f.name) filter = &f;
+    if (!filter) {
+        Fail("--filter takes all, current, completed or mine");
+        return kExitUsage;
+    }
+    const auto server = ChosenServer(args);
+    if (!server) return kExitFailure;
+
+    const std::string path = StatusFilePath(*server);
+    const StatusSnapshot snapshot = ReadStatusSnapshot(path);
+    const ServerStatus status = ReadServerStatus(snapshot);
+    const auto ids = ListJobNames(snapshot, filter->filter, ClientName(), kListCapacity);
+
+    if (args.Has("--json")) {
+        std::cout << "{\"server\": " << JsonString(*server)
+                  << ", \"description\": " << JsonString(GetField(status.SystemDesc))
+                  << ", \"status\": " << JsonString(GetField(status.SystemStatus))
+                  << ", \"drive_space\": " << status.DriveSpace
+                  << ", \"filter\": " << JsonString(filter->name) << ", \"jobs\": [";
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const JobStatusEntry job = ReadJobStatus(snapshot, ids[i]);
+            std::cout << (i ? ", " : "") << "{\"id\": " << JsonString(ids[i])
+                      << ", \"client\": " << JsonString(GetField(job.ClientID))
+                      << ", \"status\": " << JsonString(GetField(job.CurrentStatus)) << "}";
+        }
+        std::cout << "]}\n";
+    } else {
+        std::cout << "Server: " << *server << " (" << GetField(status.SystemDesc) << ")\n"
+                  << "Status: " << GetField(status.SystemStatus) << "\n"
+                  << "Drive Space: " << status.DriveSpace << " MB\n"
+                  << "Jobs (" << filter->name << "): " << ids.size() << "\n";
+        for (const std::string& id : ids) {
+            const JobStatusEntry job = ReadJobStatus(snapshot, id);
+            std::cout << "  " << id << "\t" << GetField(job.ClientID) << "\t"
+                      << GetField(job.CurrentStatus) << "\n";
+        }
+    }
+    if (!HasStatusFile(*server)) {
+        Fail("cannot read the status file " + platform::LocalPath(path) +
+             " (is the server's share mounted there?)");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int RunOnline(const Args& args) {
+    const auto server = ChosenServer(args);
+    if (!server) return kExitFailure;
+    const bool online = IsServerOnline(StatusFilePath(*server));
+    std::cout << *server << (online ? " is online\n" : " is offline\n");
+    return online ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+const Command& StatusCommand() {
+    static const Command command{
+        "status",
+        "show a server's state and its jobs",
+        "usage: varnix status [--server \\\\NAME] [--filter all|current|completed|mine] [--json]\n"
+        "\n"
+        "Reads the server's status file and prints its description, state and drive space,\n"
+        "then its jobs (current first, then completed; at most 99) with client and status.\n"
+        "  --server \\\\NAME   the server (default: the current server of the settings file)\n"
+        "  --filter WHICH    all (default), current, completed, or mine (sent from here)\n"
+        "  --json            one JSON object instead of text\n"
+        "Exit status 1 when the status file cannot be read (the defaults are printed).\n",
+        {{"--server", true}, {"--filter", true}, {"--json", false}},
+        RunStatus};
+    return command;
+}
+
+const Command& OnlineCommand() {
+    static const Command command{
+        "online",
+        "tell whether a server is running (exit status 0 online, 1 offline)",
+        "usage: varnix online [--server \\\\NAME]\n"
+        "\n"
+        "Reads the server's state up to five times, 100 ms apart, as the program does before\n"
+        "it sends a job. Exit status 0 when the server is online, 1 when it is offline.\n",
+        {{"--server", true}},
+        RunOnline};
+    return command;
+}
+
+}  // namespace varnix::cli

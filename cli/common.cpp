@@ -1,0 +1,30 @@
+#include "cli/common.h"
+
+#include <iostream>
+
+#include "job/names.h"
+#include "platform/system.h"
+#include "server/settings.h"
+
+namespace varnix::cli {
+
+void Fail(const std::string& message) { std::cerr << "varnix: " << message << "\n"; }
+
+std::string ClientName() { return platform::ComputerName().value_or(kUnknown).substr(0, 31); }
+
+std::optional<std::string> ChosenServer(const Args& args) {
+    std::string server = args.Get("--server").value_or(ReadCurrentServer());
+    if (server == kUnknown || server.empty()) {
+        Fail("no server chosen: pass --server \\\\NAME or pick one with `varnix servers`");
+        return std::nullopt;
+    }
+    if (server.rfind("\\\\", 0) != 0) server = "\\\\" + server;
+    const std::string name = server.substr(2);
+    if (!IsSafeShareName(name) || server.size() > 31) {
+        Fail("\"" + server + "\" is not a server name (\\\\NAME, at most 31 characters)");
+        return std::nullopt;
+    }
+    return server;
+}
+
+}  // namespace varnix::cli

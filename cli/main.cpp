@@ -1,0 +1,77 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/common.h"
+
+using namespace varnix::cli;
+
+namespace {
+
+const std::vector<const Command*>& Commands() {
+    static const std::vector<const Command*> commands = {
+        &SettingsCommand(), &StatusCommand(), &OnlineCommand(),  &NewCommand(),   &ShowCommand(),
+        &RequestCommand(),  &SubmitCommand(), &ServersCommand(), &AbortCommand(), &LogCommand(),
+    };
+    return commands;
+}
+
+void PrintHelp(std::ostream& out) {
+    out << "usage: varnix COMMAND [OPTIONS]\n"
+           "\n"
+           "The command-line client of a Varnix disc-publishing server.\n"
+           "\n"
+           "Commands:\n";
+    for (const Command* command : Commands()) {
+        std::string name = command->name;
+        name.resize(10, ' ');
+        out << "  " << name << command->summary << "\n";
+    }
+    out << "\n"
+           "Run `varnix COMMAND --help` for a command's options.\n"
+           "Environment: VARNIX_REGISTRY, VARNIX_NETWORK_ROOT, VARNIX_COMPUTERNAME,\n"
+           "XDG_CONFIG_HOME (see the README).\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        PrintHelp(std::cerr);
+        return kExitUsage;
+    }
+    const std::string first = words.front();
+    if (first == "--help" || first == "-h" || first == "help") {
+        PrintHelp(std::cout);
+        return kExitOk;
+    }
+    if (first == "--version") {
+        std::cout << "varnix " << VARNIX_VERSION << "\n";
+        return kExitOk;
+    }
+    for (const Command* command : Commands()) {
+        if (first != command->name) continue;
+        words.erase(words.begin());
+        for (const std::string& word : words) {
+            if (word == "--help" || word == "-h") {
+                std::cout << command->usage;
+                return kExitOk;
+            }
+        }
+        std::string error;
+        const auto args = ParseArgs(words, command->options, error);
+        if (args && !command->takesOperands && !args->positionals.empty())
+            error = "unexpected \"" + args->positionals.front() + "\"";
+        if (!args || !error.empty()) {
+            Fail(error);
+            std::cerr << command->usage;
+            return kExitUsage;
+        }
+        return command->run(*args);
+    }
+    Fail("unknown command \"" + first + "\"");
+    PrintHelp(std::cerr);
+    return kExitUsage;
+}

@@ -1,0 +1,111 @@
+#include "controls/hover_button.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "res/bitmaps.h"
+
+namespace varnix {
+
+CHoverButton::CHoverButton(QWidget* parent) : QPushButton(parent) {
+    // Moves without a pressed button are what start the hover tracking.
+    setMouseTracking(true);
+}
+
+CHoverButton::~CHoverButton() = default;
+
+bool CHoverButton::SetBitmaps(int normal, int disabled, int hover) {
+    return SetPixmaps(res::LoadBitmap(normal), res::LoadBitmap(disabled), res::LoadBitmap(hover));
+}
+
+bool CHoverButton::SetPixmaps(const QPixmap& normal, const QPixmap& disabled,
+                              const QPixmap& hover) {
+    normal_ = normal;
+    disabled_ = disabled;
+    hover_ = hover;
+    hovering_ = false;
+    tracking_ = false;
+    width_ = normal_.isNull() ? 0 : normal_.width();
+    height_ = normal_.isNull() ? 0 : normal_.height();
+    updateGeometry();
+    update();
+    return true;
+}
+
+void CHoverButton::SetCompanionWindow(QWidget* companion) { companion_ = companion; }
+
+const QPixmap& CHoverButton::CurrentPicture() const {
+    if (!isEnabled()) return disabled_;
+    return hovering_ ? hover_ : normal_;
+}
+
+QSize CHoverButton::sizeHint() const {
+    if (width_ > 0 && height_ > 0) return QSize(width_, height_);
+    return QPushButton::sizeHint();
+}
+
+void CHoverButton::RequestTracking() {
+    if (tracking_) return;
+    // Qt reports entering and leaving for every widget, so the request always
+    // succeeds, and the pointer counts as resting at once.
+    tracking_ = true;
+    OnMouseHover();
+}
+
+void CHoverButton::OnMouseHover() {
+    hovering_ = true;
+    update();
+}
+
+void CHoverButton::OnMouseLeave() {
+    tracking_ = false;
+    hovering_ = false;
+    update();
+}
+
+bool CHoverButton::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Enter:
+            // A disabled window gets no pointer messages, so it never starts tracking.
+            if (isEnabled()) RequestTracking();
+            break;
+        case QEvent::Leave:
+            OnMouseLeave();
+            break;
+        default:
+            break;
+    }
+    return QPushButton::event(e);
+}
+
+void CHoverButton::mouseMoveEvent(QMouseEvent* e) {
+    RequestTracking();
+    QPushButton::mouseMoveEvent(e);
+}
+
+void CHoverButton::paintEvent(QPaintEvent* e) {
+    const QPixmap* picture = nullptr;
+    if (!isEnabled()) {
+        picture = &disabled_;
+    } else if (hovering_) {
+        if (companion_) companion_->show();
+        picture = &hover_;
+    } else {
+        picture = &normal_;
+        if (companion_) companion_->hide();
+    }
+
+    if (picture->isNull()) {
+        // The picture could not be loaded: a plain button with its text still
+        // tells the user what it does.
+        QPushButton::paintEvent(e);
+        return;
+    }
+    // The normal picture gives the size; without one, each picture its own.
+    const QSize size = width_ > 0 && height_ > 0 ? QSize(width_, height_) : picture->size();
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), *picture, QRect(QPoint(0, 0), size));
+}
+
+}  // namespace varnix

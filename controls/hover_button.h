@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+
+namespace varnix {
+
+// Picture push button: one picture when enabled, one while the pointer is over
+// it, one when disabled. Pressed, focused and default states are not drawn.
+class CHoverButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CHoverButton(QWidget* parent = nullptr);
+    ~CHoverButton() override;
+
+    // Bitmap resource numbers, in this order; the same number may serve two roles.
+    bool SetBitmaps(int normal, int disabled, int hover);
+    // The same with pictures already loaded; a null picture stands for one that
+    // could not be loaded: the button then draws itself as a plain text button.
+    bool SetPixmaps(const QPixmap& normal, const QPixmap& disabled, const QPixmap& hover);
+
+    // Shown while the pointer hovers over the button, hidden otherwise. Not owned.
+    void SetCompanionWindow(QWidget* companion);
+    QWidget* CompanionWindow() const { return companion_; }
+
+    bool IsHovering() const { return hovering_; }
+    bool IsTracking() const { return tracking_; }
+    // The picture the next paint draws (may be null: then the text is drawn).
+    const QPixmap& CurrentPicture() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void OnMouseHover();
+    void OnMouseLeave();
+
+    bool event(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void RequestTracking();
+
+    QPixmap normal_;
+    QPixmap disabled_;
+    QPixmap hover_;
+    int width_ = 0;
+    int height_ = 0;
+    bool hovering_ = false;
+    bool tracking_ = false;
+    QPointer<QWidget> companion_;
+};
+
+}  // namespace varnix

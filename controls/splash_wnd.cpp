@@ -1,0 +1,118 @@
+#include "controls/splash_wnd.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "res/bitmaps.h"
+
+namespace varnix {
+
+namespace {
+bool splashAllowed = false;
+CSplashWnd* splashShown = nullptr;
+int durationOverrideMs = -1;
+
+bool IsPress(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+CSplashWnd::CSplashWnd(const QPixmap& picture, QWidget* owner)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint), picture_(picture) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The window paints the whole picture; nothing behind it needs erasing.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(picture_.size() / picture_.devicePixelRatio());
+    mainWindow_ = owner;
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &CSplashWnd::HideSplashWindow);
+}
+
+CSplashWnd::~CSplashWnd() {
+    if (splashShown == this) splashShown = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+CSplashWnd* CSplashWnd::Shown() { return splashShown; }
+
+void CSplashWnd::SetDurationOverride(int ms) { durationOverrideMs = ms; }
+
+int CSplashWnd::DurationMs() const { return timer_.interval(); }
+
+void CSplashWnd::HideSplashWindow() {
+    // The window goes at once, so a new splash may follow; the object itself is
+    // deleted later, because the event that ended it may still be on its way to it.
+    if (splashShown == this) splashShown = nullptr;
+    timer_.stop();
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    hide();
+    deleteLater();
+    if (mainWindow_ && mainWindow_->isVisible()) mainWindow_->repaint();
+}
+
+void CSplashWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+}
+
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* e) {
+    if (HideSplashOnInput(e)) return true;
+    return QWidget::eventFilter(watched, e);
+}
+
+void EnableSplash(bool allowed) { splashAllowed = allowed; }
+
+bool ShowSplash(int durationMs, int bitmapId, QWidget* owner) {
+    if (!splashAllowed || splashShown) return false;
+    const QPixmap picture = res::LoadBitmap(bitmapId);
+    if (picture.isNull()) return false;
+
+    auto* splash = new CSplashWnd(picture, owner);
+    splashShown = splash;
+
+    // Centred on the owner when it is visible, else on the screen's work area.
+    const QSize size = splash->size();
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid()) {
+        splash->move(area.x() + (area.width() - size.width()) / 2,
+                     area.y() + (area.height() - size.height()) / 2);
+    }
+    splash->show();
+    splash->raise();
+    splash->repaint();
+
+    splash->timer_.start(durationOverrideMs >= 0 ? durationOverrideMs : durationMs);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(splash);
+    return true;
+}
+
+bool HideSplashOnInput(QEvent* event) {
+    if (!splashShown || !event) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the key for the focus widget, so no shortcut acts on it before
+        // the press itself arrives here and is swallowed.
+        event->accept();
+        return true;
+    }
+    if (!IsPress(event->type())) return false;
+    splashShown->HideSplashWindow();
+    return true;
+}
+
+}  // namespace varnix

@@ -1,0 +1,240 @@
+#include "job/job_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace varnix {
+
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsCurrentRecord(const unsigned char* bytes) {
+    return std::memcmp(bytes, "    ", 4) == 0 &&
+           std::memcmp(bytes + offsetof(JobDescription, TrailMarker), "////", 4) == 0;
+}
+
+// A field read from a file may lack its terminator; cut it so every reader of
+// the record finds one inside the array.
+template <std::size_t N>
+void Terminate(char (&field)[N]) {
+    if (!std::memchr(field, 0, N)) field[N - 1] = 0;
+}
+
+void TerminateTextFields(JobDescription& job) {
+    Terminate(job.JobID);
+    Terminate(job.DataSizeText);
+    Terminate(job.ImageFile);
+    Terminate(job.LabelText);
+    Terminate(job.MergeFile);
+    Terminate(job.PrintLabel);
+    Terminate(job.Server);
+    Terminate(job.ShareFolder);
+    Terminate(job.ClientID);
+    Terminate(job.Options.VolumeName);
+}
+
+// The legacy layout: offsets of its fields from the record's start.
+namespace legacy {
+constexpr std::size_t kJobType = 0;
+constexpr std::size_t kJobID = 4;
+constexpr std::size_t kSlots = 104;
+constexpr std::size_t kSlotSize = 260;
+constexpr std::size_t kDataSizeLow = 25844;
+constexpr std::size_t kDataSizeHigh = 25848;
+constexpr std::size_t kDataSizeText = 25852;
+constexpr std::size_t kImageFile = 25882;
+constexpr std::size_t kFileCount = 26142;
+constexpr std::size_t kLabelText = 26146;
+constexpr std::size_t kMergeFile = 26402;
+constexpr std::size_t kPrintLabel = 26662;
+constexpr std::size_t kUseLabelText = 26922;
+constexpr std::size_t kPrintEnabled = 26926;
+constexpr std::size_t kImportance = 26930;
+constexpr std::size_t kCopies = 26934;
+constexpr std::size_t kClientID = 27230;
+constexpr std::size_t kVolumeName = 27262;
+constexpr std::size_t kOptions = 27294;
+static_assert(kSlots + kLegacyMaxFiles * kSlotSize == kDataSizeLow);
+static_assert(kOptions + 12 * 4 == kLegacyRecordSize);
+}  // namespace legacy
+
+template <typename T>
+T ReadInt(const unsigned char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+std::string ReadText(const unsigned char* at, std::size_t size) {
+    const void* nul = std::memchr(at, 0, size);
+    const std::size_t n = nul ? static_cast<const unsigned char*>(nul) - at : size;
+    return std::string(reinterpret_cast<const char*>(at), n);
+}
+
+template <std::size_t N>
+void CopyText(char (&field)[N], const unsigned char* record, std::size_t offset) {
+    SetField(field, ReadText(record + offset, N));
+}
+
+void CorrectCounts(JobDescription& job) {
+    if (job.Copies < 1 || job.Copies > 10000) job.Copies = 1;
+    if (job.Importance < 0 || job.Importance > 9) job.Importance = 4;
+}
+
+// Reads the file at path; false when it cannot be read or is not a job file.
+bool ParseJobFile(const std::string& path, JobDescription& job, Files& files) {
+    FilePtr file(std::fopen(platform::LocalPath(path).c_str(), "rb"));
+    if (!file) return false;
+    std::vector<unsigned char> bytes(kLegacyRecordSize);
+    const std::size_t head = std::fread(bytes.data(), 1, sizeof(JobDescription), file.get());
+    if (std::ferror(file.get())) return false;
+
+    if (head == sizeof(JobDescription) && IsCurrentRecord(bytes.data())) {
+        JobDescription loaded;
+        std::memcpy(&loaded, bytes.data(), sizeof loaded);
+        if (loaded.FileCount < 0) return false;
+        Files entries;
+        for (std::int32_t i = 0; i < loaded.FileCount; ++i) {
+            std::string entry;
+            int c;
+            while ((c = std::getc(file.get())) != EOF && c != 0) entry += static_cast<char>(c);
+            if (c == EOF) return false;  // fewer entries than counted, or one without its end
+            entries.push_back(std::move(entry));
+        }
+        TerminateTextFields(loaded);
+        job = loaded;
+        files = std::move(entries);
+        return true;
+    }
+
+    const std::size_t rest =
+        std::fread(bytes.data() + head, 1, kLegacyRecordSize - head, file.get());
+    if (std::ferror(file.get()) || head + rest < kLegacyRecordSize) return false;
+    return ConvertLegacyJobRecord(bytes.data(), job, files);
+}
+
+void ReportUnsaved(const std::string& path, platform::UserInterface& ui) {
+    ui.Message("Unable to save job file " + path + ".", "Error", Buttons::Ok);
+}
+
+}  // namespace
+
+std::string JobFileBytes(const JobDescription& job, const Files& files) {
+    JobDescription record = job;
+    record.FileCount = static_cast<std::int32_t>(files.size());
+    std::string bytes(reinterpret_cast<const char*>(&record), sizeof record);
+    for (const std::string& entry : files) {
+        // A NUL ends an entry in the file, so nothing after one can be kept.
+        bytes.append(entry.c_str());
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+bool SaveJobFile(JobDescription& job, const Files& files, platform::UserInterface& ui) {
+    const std::optional<std::string> path =
+        ui.SaveFileName(GetField(job.JobID) + ".qjb", "Varnix Jobs (*.qjb)|*.qjb");
+    if (!path) return false;
+    return SaveJobFileTo(*path, job, files, ui);
+}
+
+bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& files,
+                   platform::UserInterface& ui) {
+    job.FileCount = static_cast<std::int32_t>(files.size());
+    const std::string bytes = JobFileBytes(job, files);
+    const std::string local = platform::LocalPath(path);
+
+    if (std::FILE* created = std::fopen(local.c_str(), "wbx")) {
+        bool written = std::fwrite(bytes.data(), 1, bytes.size(), created) == bytes.size();
+        written = std::fclose(created) == 0 && written;
+        if (written) return true;
+        // A half-written job file would load as garbage later; leave none.
+        std::remove(local.c_str());
+        ReportUnsaved(path, ui);
+        return false;
+    }
+
+    if (ui.Message("The job file " + path + " already exists would you like to overwrite it?",
+                   "Error", Buttons::YesNo) != Answer::Yes) {
+        return false;
+    }
+    // Replaced whole, so an interrupted save leaves the old file; but only a
+    // file this user may write (a rename would replace even a read-only one).
+    // One that has gone meanwhile is simply made anew.
+    std::error_code ec;
+    const bool writable =
+        !std::filesystem::exists(local, ec) || FilePtr(std::fopen(local.c_str(), "r+b"));
+    if (!writable || platform::WriteFileAtomic(path, bytes) != 0) {
+        ReportUnsaved(path, ui);
+        return false;
+    }
+    return true;
+}
+
+bool LoadJobFile(const std::string& path, JobDescription& job, Files& files,
+                 platform::UserInterface& ui) {
+    JobDescription loaded = job;
+    Files entries;
+    if (!ParseJobFile(path, loaded, entries)) {
+        ui.Message("Job file " + path + " is unreadable or has an invalid format", "Error",
+                   Buttons::Ok);
+        return false;
+    }
+    CorrectCounts(loaded);
+    job = loaded;
+    files = std::move(entries);
+    return true;
+}
+
+bool ConvertLegacyJobRecord(const unsigned char* record, JobDescription& job, Files& files) {
+    const auto count = ReadInt<std::int32_t>(record + legacy::kFileCount);
+    if (count < 0 || count > kLegacyMaxFiles) return false;
+
+    std::memcpy(job.LeadMarker, "    ", 4);
+    std::memcpy(job.TrailMarker, "////", 4);
+    job.JobType = ReadInt<std::int32_t>(record + legacy::kJobType);
+    CopyText(job.JobID, record, legacy::kJobID);
+    job.DataSizeLow = ReadInt<std::uint32_t>(record + legacy::kDataSizeLow);
+    job.DataSizeHigh = ReadInt<std::uint32_t>(record + legacy::kDataSizeHigh);
+    CopyText(job.DataSizeText, record, legacy::kDataSizeText);
+    CopyText(job.ImageFile, record, legacy::kImageFile);
+    job.FileCount = count;
+    CopyText(job.LabelText, record, legacy::kLabelText);
+    CopyText(job.MergeFile, record, legacy::kMergeFile);
+    CopyText(job.PrintLabel, record, legacy::kPrintLabel);
+    job.UseLabelText = ReadInt<std::int32_t>(record + legacy::kUseLabelText);
+    job.PrintEnabled = ReadInt<std::int32_t>(record + legacy::kPrintEnabled);
+    job.Importance = ReadInt<std::int32_t>(record + legacy::kImportance);
+    job.Copies = ReadInt<std::int32_t>(record + legacy::kCopies);
+    CopyText(job.ClientID, record, legacy::kClientID);
+
+    JobOptions& o = job.Options;
+    CopyText(o.VolumeName, record, legacy::kVolumeName);
+    // The twelve options lie in the same order in both layouts.
+    static_assert(offsetof(JobOptions, UseMergeFile) - offsetof(JobOptions, BurnSpeed) == 11 * 4);
+    std::memcpy(reinterpret_cast<unsigned char*>(&o) + offsetof(JobOptions, BurnSpeed),
+                record + legacy::kOptions, 12 * 4);
+
+    files.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        files.push_back(
+            ReadText(record + legacy::kSlots + legacy::kSlotSize * i, legacy::kSlotSize));
+    }
+    return true;
+}
+
+}  // namespace varnix

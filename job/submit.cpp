@@ -1,0 +1,235 @@
+#include "job/submit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "job/names.h"
+#include "job/request.h"
+#include "job/text_format.h"
+#include "job/text_numbers.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "server/status.h"
+
+namespace varnix {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+using platform::Buttons;
+
+constexpr int kMaxFilesNamedOnServer = 99;
+constexpr const char* kSampleDesign = "VarnixSample.std";
+constexpr const char* kSampleMerge = "VarnixSample.txt";
+
+bool Error(platform::UserInterface& ui, const std::string& text) {
+    ui.Message(text, "Error", Buttons::Ok);
+    return false;
+}
+
+// The request file in the user's temporary folder; removed once placed or given up.
+class TempRequest {
+  public:
+    TempRequest() : path_(platform::CreateTempFile("NEW").value_or("")) {}
+    ~TempRequest() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The server name becomes a folder below the network root, so it must be one name.
+bool ServerNameIsSafe(const JobDescription& job) {
+    const std::string server = GetField(job.Server);
+    return server.size() > 2 && server.compare(0, 2, "\\\\") == 0 &&
+           IsSafeShareName(server.substr(2));
+}
+
+enum class FolderResult { Made, Failed };
+
+FolderResult MakeJobFolder(const Placement& place, platform::UserInterface& ui) {
+    for (;;) {
+        const int error = platform::CreateFolder(place.jobFolder);
+        if (error == 0) return FolderResult::Made;
+        if (error != platform::kErrorAlreadyExists) {
+            Error(ui, FormatText("Error (%i) Creating Directory: %s", error, place.jobFolder));
+            return FolderResult::Failed;
+        }
+        const Answer answer = ui.Message(
+            "That job Directory already exists.\nClick OK to overwrite the existing data and "
+            "continue\nor click Cancel to rename your job and try again.",
+            "Warning", Buttons::OkCancel);
+        if (answer != Answer::Ok) return FolderResult::Failed;
+        if (const int deleteError = platform::DeleteTree(place.shareRoot + place.jobKey)) {
+            Error(ui,
+                  FormatText("Error (%i) Deleting Directory: %s", deleteError, place.jobFolder));
+            return FolderResult::Failed;
+        }
+        platform::RemoveFolder(place.jobFolder);
+    }
+}
+
+// Puts the sample design and its merge file, holding the typed label text, in
+// the print folder.
+bool PlaceSampleLabel(const JobDescription& job, const Placement& place,
+                      platform::UserInterface& ui) {
+    const std::optional<std::string> designFolder = platform::ReadRegistryDataPath();
+    if (!designFolder || designFolder->empty())
+        return Error(ui, "Error Finding Default Print File");
+    platform::CopyFileNoReplace(*designFolder + kSampleDesign, place.printFolder + kSampleDesign);
+
+    const std::optional<std::string> mergeFolder = platform::ReadRegistryDataPath();
+    if (!mergeFolder || mergeFolder->empty()) return Error(ui, "Error Finding Default Merge File");
+    const std::string merge = place.printFolder + kSampleMerge;
+    platform::CopyFileNoReplace(*mergeFolder + kSampleMerge, merge);
+    std::ofstream(platform::LocalPath(merge), std::ios::binary | std::ios::trunc)
+        << GetField(job.LabelText);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FindImageParts(const std::string& imagePath, int limit) {
+    const std::string image = GetFileNamePart(imagePath);
+    const fs::path folder = fs::path(platform::LocalPath(imagePath)).parent_path();
+    const std::string prefix = image.size() >= 3 ? image.substr(0, image.size() - 3) : "";
+    const std::size_t bracket = image.size() >= 2 ? image.size() - 2 : 0;
+
+    std::vector<std::string> parts;
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.empty() || name[0] == '.' || it->is_directory(typeError)) continue;
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name.size() - dot != 3 ||
+            std::tolower(static_cast<unsigned char>(name[dot + 1])) != 'g' ||
+            std::tolower(static_cast<unsigned char>(name[dot + 2])) != 'i')
+            continue;
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= bracket ||
+            name[bracket] != '(')
+            continue;
+        if (static_cast<int>(parts.size()) == limit) return std::nullopt;
+        parts.push_back(it->path().string());
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
+
+bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
+               SubmitContext& ctx) {
+    platform::UserInterface& ui = ctx.ui;
+    const bool onServer = ClientIsServer(job, ctx.computerName);
+
+    job.Copies = static_cast<std::int32_t>(ReadUnsignedDecimal(edits.copies));
+    job.Importance = static_cast<std::int32_t>(ReadUnsignedDecimal(edits.priority));
+    SetField(job.JobID, edits.jobName);
+
+    // Names become folders and files in the share: refuse any that could reach outside it.
+    if (!ServerNameIsSafe(job))
+        return Error(ui, UnsafeNameMessage("server name", GetField(job.Server)));
+    if (const auto unsafe = UnsafeJobNamesMessage(job)) return Error(ui, *unsafe);
+
+    const TempRequest request;
+    const Placement place = MakePlacement(job);
+    const bool manyFiles = files.size() > kMaxFilesNamedOnServer;
+    const bool copyData = job.JobType != PrintOnly && (!onServer || manyFiles);
+    const bool makeJobFolder = !onServer || manyFiles || (job.PrintEnabled && job.UseLabelText);
+
+    if (JobIdInUse(ctx.statusPath, place.jobKey)) {
+        return Error(ui, FormatText("Another job of the same ID (%s) already exists, please change "
+                                    "your JobName and try again.",
+                                    place.jobKey));
+    }
+    if (makeJobFolder && MakeJobFolder(place, ui) == FolderResult::Failed) return false;
+
+    if (copyData) {
+        if (const int error = platform::CreateFolder(place.dataFolder))
+            return Error(ui,
+                         FormatText("Error Creating Directory: %s (%i)", place.dataFolder, error));
+        std::vector<std::string> sources;
+        if (job.JobType == Image) {
+            const std::string image = GetField(job.ImageFile);
+            const auto parts = FindImageParts(image);
+            if (!parts)
+                return Error(ui,
+                             "Exceeded Max DVD files for one job.  The job will not be submitted.");
+            sources.push_back(image);
+            sources.insert(sources.end(), parts->begin(), parts->end());
+        } else {
+            sources = files;
+        }
+        if (platform::CopyTree(sources, place.dataFolder, ctx.copyObserver) != 0) {
+            Error(ui, "Failed to write job data to the server.\nThe job will not be submitted.");
+            platform::DeleteTree(place.shareRoot + place.jobKey);
+            platform::RemoveFolder(place.jobFolder);
+            return false;
+        }
+    }
+
+    std::ofstream out(request.path(), std::ios::binary | std::ios::app);
+    if (request.path().empty() || !out)
+        return Error(ui, FormatText("Error Creating JRQ File: %s", request.path()));
+    std::string text;
+    WriteOptionLines(text, job);
+    WriteIdentityLines(text, job);
+
+    if (job.PrintEnabled) {
+        if (!onServer || job.UseLabelText) {
+            if (const int error = platform::CreateFolder(place.printFolder))
+                return Error(
+                    ui, FormatText("Error Creating Directory: %s (%i)", place.printFolder, error));
+        }
+        WritePrintLabelLine(text, job, place, onServer);
+        if (job.UseLabelText) {
+            if (!PlaceSampleLabel(job, place, ui)) return false;
+        } else if (!onServer) {
+            const std::string label = GetField(job.PrintLabel);
+            platform::CopyFileNoReplace(label, place.printFolder + GetFileNamePart(label));
+            const std::string merge = GetField(job.MergeFile);
+            if (!merge.empty())
+                platform::CopyFileNoReplace(merge, place.printFolder + GetFileNamePart(merge));
+        }
+    }
+    WriteFileLines(text, job, files, place, onServer);
+    out << text;
+    out.close();
+
+    // The server takes a request as soon as it sees it: write it beside its
+    // final name under a name the server ignores, then move it into place,
+    // never over an existing request.
+    const std::string partial = place.shareRoot + "." + place.requestName + ".part";
+    if (platform::CopyFileNoReplace(request.path(), partial) == 0 &&
+        platform::RenameNoReplace(partial, place.requestPath) != 0) {
+        std::error_code ignored;
+        fs::remove(platform::LocalPath(partial), ignored);
+    }
+    return true;
+}
+
+SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const SubmitEdits& edits,
+                            SubmitContext& ctx, bool& offlineAsked, platform::Clock& clock) {
+    if (!offlineAsked && !IsServerOnline(ctx.statusPath, clock)) {
+        const Answer answer = ctx.ui.Message(
+            FormatText("The server %s is offline.  Are you sure you want to submit this job to it?",
+                       GetField(job.Server)),
+            "Warning", Buttons::YesNo);
+        offlineAsked = true;
+        if (answer != Answer::Yes) return SubmitOutcome::NotSubmitted;
+    }
+    if (!SubmitJob(job, files, edits, ctx)) return SubmitOutcome::NotSubmitted;
+    const Answer view = ctx.ui.Message(
+        FormatText("%s, your job has been submitted, would you like to view the server status?",
+                   GetField(job.ClientID)),
+        "Alert", Buttons::YesNo);
+    return view == Answer::Yes ? SubmitOutcome::SubmittedViewStatus : SubmitOutcome::Submitted;
+}
+
+}  // namespace varnix

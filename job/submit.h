@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/job_description.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+// Hands a job to the server through its share: job folder, data and print
+// files, then the request, placed last.
+namespace varnix {
+
+inline constexpr int kMaxImageParts = 10;
+
+// What the submit page's three edits hold when the user submits.
+struct SubmitEdits {
+    std::string copies;
+    std::string priority;
+    std::string jobName;
+};
+
+// What the submission needs from the window (or the CLI) that runs it.
+struct SubmitContext {
+    platform::UserInterface& ui;
+    std::string statusPath;                          // the server's status file
+    std::optional<std::string> computerName;         // this computer's, nullopt when unknown
+    platform::CopyObserver* copyObserver = nullptr;  // progress and questions of the data copy
+};
+
+// The companion parts of a disc image ("disc (1).gi" beside "disc.gi"), sorted
+// by name. nullopt when there are more than limit.
+std::optional<std::vector<std::string>> FindImageParts(const std::string& imagePath,
+                                                       int limit = kMaxImageParts);
+
+// Places the job in the share. The edits go into the job first, so the job
+// keeps what was submitted even when the submission fails. Every failure is
+// reported through ctx.ui once; true when the request was placed.
+bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
+               SubmitContext& ctx);
+
+enum class SubmitOutcome { NotSubmitted, Submitted, SubmittedViewStatus };
+
+// The submit flow around SubmitJob: the offline question (once per run, kept
+// in offlineAsked), the submission, and the offer to view the server status.
+SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const SubmitEdits& edits,
+                            SubmitContext& ctx, bool& offlineAsked,
+                            platform::Clock& clock = platform::SystemClock());
+
+}  // namespace varnix

@@ -1,0 +1,480 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "platform/paths.h"
+
+namespace varnix::platform {
+
+namespace {
+
+int LastError() { return errno != 0 ? errno : EIO; }
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // 0 or the error number; a write-back failure of the file shows here.
+    int Close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : LastError();
+    }
+
+  private:
+    int fd_;
+};
+
+std::string Dirname(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Basename(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomSuffix() {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::minstd_rand random(static_cast<unsigned>(
+        std::random_device{}() ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1)));
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix(8, 'x');
+    for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
+    return suffix;
+}
+
+// A new file beside path, hidden and never ending in path's extension, so that
+// a watcher of the folder does not take it for the real file. name receives it.
+int OpenTempBeside(const std::string& path, mode_t mode, std::string& name) {
+    const std::string folder = Dirname(path);
+    std::string base = Basename(path).substr(0, 200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "/." + base + ".tmp" + RandomSuffix();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return LastError();
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+constexpr std::size_t kCopyChunk = 8u << 20;      // one kernel copy call
+constexpr std::size_t kBufferSize = 1u << 20;     // read/write fallback
+constexpr std::uint64_t kReportEvery = 8u << 20;  // progress within a big file
+
+bool OffloadUnsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EBADF;
+}
+
+// Copies from the current offsets to the end of in. Uses the kernel's copy
+// offload, else read and write. onChunk (may be empty) gets each amount copied
+// and returns false to cancel (ECANCELED).
+int CopyContent(int in, int out, std::uint64_t expected,
+                const std::function<bool(std::uint64_t)>& onChunk) {
+    std::uint64_t copied = 0;
+    bool offload = true;
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+        ssize_t n;
+        if (offload) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (!OffloadUnsupported(errno)) return LastError();
+                offload = false;
+                continue;
+            }
+            // Some file systems answer 0 instead of an error; read says whether it is the end.
+            if (n == 0 && copied < expected) {
+                offload = false;
+                continue;
+            }
+        } else {
+            if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
+            n = ::read(in, buffer.get(), kBufferSize);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return LastError();
+            }
+            if (const int error = WriteAll(out, buffer.get(), static_cast<std::size_t>(n)))
+                return error;
+        }
+        if (n == 0) return 0;
+        copied += static_cast<std::uint64_t>(n);
+        if (onChunk && !onChunk(static_cast<std::uint64_t>(n))) return ECANCELED;
+    }
+}
+
+void KeepModificationTime(int fd, const timespec& mtime) {
+    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
+    ::futimens(fd, times);  // a copy with a fresh time is still a good copy
+}
+
+class TreeCopier {
+  public:
+    explicit TreeCopier(CopyObserver* observer) : observer_(observer) {}
+
+    int Scan(const std::string& from, const std::string& to) {
+        std::vector<std::pair<dev_t, ino_t>> ancestors;
+        return Scan(from, to, ancestors);
+    }
+
+    int Run() {
+        if (!Report()) return ECANCELED;
+        for (const Entry& entry : entries_) {
+            if (entry.folder) {
+                if (const int error = MakeFolder(entry.to)) return error;
+                continue;
+            }
+            if (const int error = CopyOne(entry)) return error;
+            ++progress_.filesDone;
+            if (!Report()) return ECANCELED;
+        }
+        return 0;
+    }
+
+    // Folder sources, as they are on disk, for the test against copying into oneself.
+    const std::vector<std::string>& FolderSources() const { return folderSources_; }
+
+  private:
+    struct Entry {
+        std::string from, to;
+        bool folder = false;
+        std::uint64_t size = 0;
+        mode_t mode = 0;
+        timespec mtime{};
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+
+    int Scan(const std::string& from, const std::string& to,
+             std::vector<std::pair<dev_t, ino_t>>& ancestors) {
+        struct stat st {};
+        if (::stat(from.c_str(), &st) != 0) return LastError();
+        if (S_ISREG(st.st_mode)) {
+            entries_.push_back({from, to, false, static_cast<std::uint64_t>(st.st_size), st.st_mode,
+                                st.st_mtim, st.st_dev, st.st_ino});
+            progress_.bytesTotal += static_cast<std::uint64_t>(st.st_size);
+            ++progress_.filesTotal;
+            return 0;
+        }
+        if (!S_ISDIR(st.st_mode)) return 0;  // pipes, sockets, devices have no content to copy
+        for (const auto& [dev, ino] : ancestors)
+            if (dev == st.st_dev && ino == st.st_ino) return 0;  // a link back up: a loop
+        if (ancestors.empty()) folderSources_.push_back(from);
+        entries_.push_back({from, to, true, 0, st.st_mode, st.st_mtim, st.st_dev, st.st_ino});
+
+        std::vector<std::string> names;
+        {
+            DIR* dir = ::opendir(from.c_str());
+            if (!dir) return LastError();
+            for (;;) {
+                errno = 0;
+                const dirent* item = ::readdir(dir);
+                if (!item) break;
+                const std::string_view name = item->d_name;
+                if (name != "." && name != "..") names.emplace_back(name);
+            }
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0) return error;
+        }
+        ancestors.emplace_back(st.st_dev, st.st_ino);
+        const std::string fromPrefix = from.back() == '/' ? from : from + "/";
+        const std::string toPrefix = to + "/";
+        for (const std::string& name : names)
+            if (const int error = Scan(fromPrefix + name, toPrefix + name, ancestors)) return error;
+        ancestors.pop_back();
+        return 0;
+    }
+
+    static int MakeFolder(const std::string& path) {
+        if (::mkdir(path.c_str(), 0777) == 0) return 0;
+        const int error = LastError();
+        struct stat st {};
+        if (error == EEXIST && ::stat(path.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;  // an existing folder is merged into
+        return error;
+    }
+
+    int CopyOne(const Entry& entry) {
+        Fd in(::open(entry.from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!in.valid()) return LastError();
+
+        std::string written = entry.to;
+        const mode_t mode = entry.mode & 0777;
+        Fd out(::open(entry.to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        bool replacing = false;
+        if (!out.valid()) {
+            if (errno != EEXIST) return LastError();
+            struct stat existing {};
+            if (::stat(entry.to.c_str(), &existing) == 0) {
+                if (S_ISDIR(existing.st_mode)) return EISDIR;
+                if (existing.st_dev == entry.dev && existing.st_ino == entry.ino) return EINVAL;
+            }
+            if (!observer_) return EEXIST;
+            if (!observer_->ConfirmReplace(entry.to)) return ECANCELED;
+            // The old file stays whole until the new one is complete.
+            Fd temp(OpenTempBeside(entry.to, mode, written));
+            if (!temp.valid()) return LastError();
+            out = std::move(temp);
+            replacing = true;
+        }
+
+        int error = CopyContent(in.get(), out.get(), entry.size, [this](std::uint64_t n) {
+            progress_.bytesDone += n;
+            unreported_ += n;
+            return unreported_ < kReportEvery || Report();
+        });
+        if (!error) {
+            KeepModificationTime(out.get(), entry.mtime);
+            error = out.Close();
+        }
+        if (!error && replacing && ::rename(written.c_str(), entry.to.c_str()) != 0)
+            error = LastError();
+        if (error) ::unlink(written.c_str());
+        return error;
+    }
+
+    bool Report() {
+        unreported_ = 0;
+        return !observer_ || observer_->Progress(progress_);
+    }
+
+    CopyObserver* observer_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> folderSources_;
+    CopyProgress progress_;
+    std::uint64_t unreported_ = 0;
+};
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+bool Within(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    if (path == folder) return true;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+int CreateFolder(const std::string& path) {
+    if (::mkdir(LocalPath(path).c_str(), 0777) == 0) return 0;
+    return errno == EEXIST ? kErrorAlreadyExists : LastError();
+}
+
+int RemoveFolder(const std::string& path) {
+    return ::rmdir(LocalPath(path).c_str()) == 0 ? 0 : LastError();
+}
+
+int DeleteTree(const std::string& path) {
+    const std::string local = LocalPath(path);
+    struct stat st {};
+    if (::lstat(local.c_str(), &st) != 0) return LastError();
+    std::error_code error;
+    std::filesystem::remove_all(local, error);  // never follows links out of the tree
+    return error ? (error.value() != 0 ? error.value() : EIO) : 0;
+}
+
+std::optional<std::string> CreateTempFile(const std::string& prefix) {
+    if (prefix.find('/') != std::string::npos) return std::nullopt;
+    const char* env = std::getenv("TMPDIR");
+    std::string folder = env && *env ? env : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string name = (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    return name;
+}
+
+int CopyFileNoReplace(const std::string& from, const std::string& to) {
+    Fd in(::open(LocalPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!in.valid()) return LastError();
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return LastError();
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+
+    const std::string target = LocalPath(to);
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+    if (!out.valid()) return LastError();
+    int error = CopyContent(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), {});
+    if (!error) {
+        KeepModificationTime(out.get(), st.st_mtim);
+        error = out.Close();
+    }
+    if (error) ::unlink(target.c_str());  // never leave half a copy
+    return error;
+}
+
+int ReadWholeFile(const std::string& path, std::string& content) {
+    content.clear();
+    Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return LastError();
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return LastError();
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    std::size_t size = 0;
+    // The file may change while it is read: read to its end, whatever its size was.
+    std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        if (content.size() < size + room) content.resize(size + room);
+        const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = LastError();
+            content.clear();
+            return error;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+        room = std::max<std::size_t>(size / 2, 64 * 1024);
+    }
+    content.resize(size);
+    return 0;
+}
+
+int WriteFileAtomic(const std::string& path, const std::string& content, bool flush) {
+    std::string target = LocalPath(path);
+    if (target.empty()) return ENOENT;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points to, not the link.
+        target = RealPath(target);
+        if (target.empty()) return LastError();
+    }
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return LastError();
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        // A rename would replace even a read-only file; refuse as a write would.
+        if ((st.st_mode & 0222) == 0) return EACCES;
+        if (::access(target.c_str(), W_OK) != 0) return LastError();
+    }
+
+    std::string temp;
+    Fd out(OpenTempBeside(target, 0666, temp));
+    if (!out.valid()) return LastError();
+    if (exists) {
+        ::fchmod(out.get(), st.st_mode & 07777);
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
+            // Only root can give the file back to its owner; the content matters more.
+        }
+    }
+    int error = WriteAll(out.get(), content.data(), content.size());
+    if (!error && flush && ::fsync(out.get()) != 0) error = LastError();
+    if (!error) error = out.Close();
+    if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = LastError();
+    if (error) ::unlink(temp.c_str());
+    return error;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    const std::string source = LocalPath(from), target = LocalPath(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
+    // The file system cannot rename without replacing: a second name, then the old one goes.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());  // the file is in place either way
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return LastError();
+    // Neither (e.g. a share without links): look, then rename. The gap between the two
+    // is the one case where a file appearing at that moment could be replaced.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return LastError();
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : LastError();
+}
+
+int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
+             CopyObserver* observer) {
+    const std::string target = LocalPath(targetFolder);
+    if (target.empty()) return ENOENT;
+    TreeCopier copier(observer);
+    for (const std::string& source : sources) {
+        const std::string local = LocalPath(source);
+        std::string name = Basename(local);
+        if (name.empty() || name == "." || name == ".." || name == "/")
+            name = Basename(RealPath(local));
+        if (name.empty() || name == "/") return local.empty() ? ENOENT : EINVAL;
+        const std::string into = target.back() == '/' ? target + name : target + "/" + name;
+        if (const int error = copier.Scan(local, into)) return error;
+    }
+
+    // Like the shell, refuse to copy a folder into itself.
+    std::string realTarget = RealPath(target);
+    if (realTarget.empty()) {
+        const std::string parent = RealPath(Dirname(target));
+        if (!parent.empty()) realTarget = (parent == "/" ? "" : parent) + "/" + Basename(target);
+    }
+    for (const std::string& folder : copier.FolderSources())
+        if (Within(realTarget, RealPath(folder))) return EINVAL;
+
+    if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return LastError();
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return copier.Run();
+}
+
+}  // namespace varnix::platform

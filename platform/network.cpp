@@ -1,0 +1,94 @@
+#include "platform/network.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/paths.h"
+
+namespace varnix::platform {
+
+namespace {
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(Fold(a[i]));
+        const auto y = static_cast<unsigned char>(Fold(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// By name without regard to case; names that differ only in case keep one order.
+bool LessNoCase(const std::string& a, const std::string& b) {
+    const int order = CompareNoCase(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+// One component below the root: no separators, nothing that climbs out of it.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+std::string RootFolder() {
+    std::string root = NetworkRoot();
+    if (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+// Machines are the folders of the network root (each a mounted share host or a
+// link to one). It keeps no state, so concurrent calls are safe.
+class FolderNetwork : public Network {
+  public:
+    EnumResult EnumerateMachines(std::vector<std::string>& names) override {
+        names.clear();
+        const std::string root = RootFolder();
+        DIR* dir = ::opendir(root.c_str());
+        if (!dir) return errno == ENOENT ? EnumResult::Ok : EnumResult::Error;
+        std::vector<std::string> found;
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent* item = ::readdir(dir);
+            if (!item) {
+                error = errno;
+                break;
+            }
+            const std::string name = item->d_name;
+            if (name.empty() || name.front() == '.') continue;
+            struct stat st {};
+            if (::stat((root + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                found.push_back(name);
+        }
+        ::closedir(dir);
+        if (error != 0) return EnumResult::Error;
+        std::sort(found.begin(), found.end(), LessNoCase);
+        names = std::move(found);
+        return EnumResult::Ok;
+    }
+
+    ProbeResult Probe(const std::string& machine, const std::string& share) override {
+        if (!IsPlainName(machine) || !IsPlainName(share)) return ProbeResult::OtherError;
+        struct stat st {};
+        const std::string path = RootFolder() + "/" + machine + "/" + share;
+        if (::stat(path.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode) ? ProbeResult::Shared : ProbeResult::NoSuchShare;
+        return errno == ENOENT || errno == ENOTDIR ? ProbeResult::NoSuchShare
+                                                   : ProbeResult::OtherError;
+    }
+};
+
+}  // namespace
+
+Network& LocalNetwork() {
+    static FolderNetwork network;
+    return network;
+}
+
+}  // namespace varnix::platform

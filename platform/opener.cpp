@@ -1,0 +1,156 @@
+#include "platform/opener.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace varnix::platform {
+
+namespace {
+
+// Shell "open" results (above 32 is success).
+constexpr int kShellOpened = 33;
+constexpr int kShellFileNotFound = 2;
+constexpr int kShellAccessDenied = 5;
+constexpr int kShellOutOfMemory = 8;
+constexpr int kShellBadFormat = 11;
+constexpr int kShellNoAssociation = 31;
+
+// Starts args[0] (looked up in PATH) with its own process group and stdin from
+// /dev/null, without waiting for it. 0 or the error number of the start.
+int StartDetached(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return ENOENT;
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    if (const int error = posix_spawnattr_init(&attr)) return error;
+    if (const int error = posix_spawn_file_actions_init(&actions)) {
+        posix_spawnattr_destroy(&attr);
+        return error;
+    }
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);  // the program may ignore it; the viewer must not inherit that
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);  // a Ctrl-C for the program is not one for the viewer
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0) return error;
+
+    // Someone must collect the exit status, or the viewer stays a zombie.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is collected when the program ends.
+    }
+    return 0;
+}
+
+std::vector<std::string> SplitBlanks(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// One entry of $BROWSER: a command whose "%s" stands for the address, else the
+// address goes last.
+std::vector<std::string> BrowserCommand(const std::string& entry, const std::string& address) {
+    std::vector<std::string> args = SplitBlanks(entry);
+    bool placed = false;
+    for (std::string& arg : args) {
+        for (std::size_t at = arg.find("%s"); at != std::string::npos;
+             at = arg.find("%s", at + address.size())) {
+            arg.replace(at, 2, address);
+            placed = true;
+        }
+    }
+    if (!placed) args.push_back(address);
+    return args;
+}
+
+int ShellCode(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return kShellAccessDenied;
+        case ENOMEM:
+        case EAGAIN:
+            return kShellOutOfMemory;
+        case ENOEXEC:
+            return kShellBadFormat;
+        default:
+            return kShellNoAssociation;
+    }
+}
+
+}  // namespace
+
+int OpenWithViewer(const std::string& localPath) {
+    const char* viewer = std::getenv("VARNIX_VIEWER");
+    const std::string program = viewer && *viewer ? viewer : "xdg-open";
+    // A path that looks like an option must not be read as one.
+    const std::string argument =
+        !localPath.empty() && localPath[0] == '-' ? "./" + localPath : localPath;
+    return StartDetached({program, argument});
+}
+
+int OpenAddress(const std::string& address) {
+    if (address.empty()) return kShellFileNotFound;
+    int failure = ENOENT;  // the most telling error of the attempts
+    auto attempt = [&](const std::vector<std::string>& args) {
+        const int error = StartDetached(args);
+        if (error != 0 && error != ENOENT) failure = error;
+        return error == 0;
+    };
+    if (attempt({"xdg-open", address})) return kShellOpened;
+    if (const char* browsers = std::getenv("BROWSER"); browsers && *browsers) {
+        const std::string list = browsers;
+        std::size_t begin = 0;
+        while (begin <= list.size()) {
+            std::size_t end = list.find(':', begin);
+            if (end == std::string::npos) end = list.size();
+            const std::string entry = list.substr(begin, end - begin);
+            if (!SplitBlanks(entry).empty() && attempt(BrowserCommand(entry, address)))
+                return kShellOpened;
+            begin = end + 1;
+        }
+    }
+    if (attempt({"x-www-browser", address})) return kShellOpened;
+    return ShellCode(failure);
+}
+
+}  // namespace varnix::platform

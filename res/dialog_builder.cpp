@@ -1,0 +1,447 @@
+#include "res/dialog_builder.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "res/basic_controls.h"
+#include "res/bitmaps.h"
+
+namespace varnix::res {
+
+namespace {
+
+constexpr char kIdProperty[] = "varnixControlId";
+constexpr char kOrderProperty[] = "varnixCreationOrder";
+constexpr char kDefProperty[] = "varnixControlDef";
+constexpr char kTemplateProperty[] = "varnixTemplate";
+constexpr char kNextOrderProperty[] = "varnixNextOrder";
+constexpr char kUnitsXProperty[] = "varnixUnitsX";
+constexpr char kUnitsYProperty[] = "varnixUnitsY";
+
+constexpr char kDialogFace[] = "MS Sans Serif";
+
+// Windows' MulDiv: a * b / c rounded half away from zero.
+int MulDiv(int a, int b, int c) {
+    long long n = static_cast<long long>(a) * b;
+    long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
+    return static_cast<int>(q);
+}
+
+bool LoadDialogFontOnce() {
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        QStringList dirs;
+        if (const char* dir = std::getenv("VARNIX_DIALOG_FONT_DIR"); dir && *dir) {
+            dirs << QString::fromLocal8Bit(dir);
+        }
+        dirs << QStringLiteral("/usr/share/wine/fonts");
+        for (const QString& dir : dirs) {
+            const QString file = QDir(dir).filePath(QStringLiteral("ms_sans_serif.ttf"));
+            if (!QFile::exists(file)) continue;
+            const int handle = QFontDatabase::addApplicationFont(file);
+            if (handle < 0) continue;
+            if (QFontDatabase::applicationFontFamilies(handle).contains(QLatin1String(kDialogFace))) {
+                loaded = true;
+                return;
+            }
+        }
+    });
+    return loaded;
+}
+
+int NextOrder(QWidget* window) {
+    const int order = window->property(kNextOrderProperty).toInt();
+    window->setProperty(kNextOrderProperty, order + 1);
+    return order;
+}
+
+void Number(QWidget* window, QWidget* control, int id, const ControlDef* def) {
+    control->setProperty(kIdProperty, id);
+    control->setProperty(kOrderProperty, NextOrder(window));
+    if (def) control->setProperty(kDefProperty, QVariant::fromValue(reinterpret_cast<quintptr>(def)));
+    if (id != kNoId) control->setObjectName(QStringLiteral("ctl%1").arg(id));
+}
+
+bool Has(const ControlDef& c, Styles s) { return (c.styles & s) == s; }
+
+void SetFocusPolicy(QWidget* w, const ControlDef& c) {
+    w->setFocusPolicy(Has(c, style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+QWidget* MakeStatic(const ControlDef& c, QWidget* parent) {
+    auto* label = new StaticControl(parent);
+    label->setTextFormat(Qt::PlainText);
+    Qt::Alignment align = Qt::AlignTop | Qt::AlignLeft;
+    if (Has(c, style::Center)) align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter;
+    if (Has(c, style::Right)) align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight;
+    if (Has(c, style::CenterVert)) align = (align & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter;
+    label->setAlignment(align);
+    // Windows statics wrap at word boundaries unless centred vertically (one line).
+    label->setWordWrap(!Has(c, style::CenterVert));
+    if (Has(c, style::Border)) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->SetNotify(Has(c, style::Notify));
+    return label;
+}
+
+QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
+    switch (c.kind) {
+        case ControlKind::StaticText:
+            return MakeStatic(c, parent);
+        case ControlKind::Picture:
+        case ControlKind::Icon: {
+            auto* label = static_cast<StaticControl*>(MakeStatic(c, parent));
+            label->setWordWrap(false);
+            if (c.kind == ControlKind::Picture) {
+                label->setPixmap(LoadBitmap(c.resource));
+            } else {
+                label->setPixmap(LoadIcon(c.resource).pixmap(32, 32));
+            }
+            return label;
+        }
+        case ControlKind::Edit: {
+            if (Has(c, style::MultiLine)) {
+                auto* edit = new QPlainTextEdit(parent);
+                edit->setLineWrapMode(Has(c, style::AutoHScroll) ? QPlainTextEdit::NoWrap
+                                                                 : QPlainTextEdit::WidgetWidth);
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                edit->setReadOnly(Has(c, style::ReadOnly));
+                edit->setTabChangesFocus(true);
+                if (!Has(c, style::Border)) edit->setFrameShape(QFrame::NoFrame);
+                SetFocusPolicy(edit, c);
+                return edit;
+            }
+            auto* edit = new QLineEdit(parent);
+            edit->setReadOnly(Has(c, style::ReadOnly));
+            edit->setFrame(Has(c, style::Border));
+            SetFocusPolicy(edit, c);
+            return edit;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::OwnerDrawButton: {
+            auto* button = new QPushButton(parent);
+            if (c.kind == ControlKind::DefPushButton) button->setDefault(true);
+            if (c.kind == ControlKind::OwnerDrawButton) button->setFlat(true);
+            SetFocusPolicy(button, c);
+            return button;
+        }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(parent);
+            SetFocusPolicy(box, c);
+            return box;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(parent);
+            SetFocusPolicy(radio, c);
+            return radio;
+        }
+        case ControlKind::GroupBox: {
+            auto* box = new GroupBoxControl(parent);
+            box->setFlat(Has(c, style::Flat));
+            box->setFocusPolicy(Qt::NoFocus);
+            return box;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(Has(c, style::DropDown));
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            SetFocusPolicy(combo, c);
+            // The template height is that of the dropped list; the box itself is one line.
+            const int dropped = DialogYToPixels(c.rect.h, units);
+            const int line = QFontMetrics(parent->font()).height();
+            combo->setMaxVisibleItems(std::max(1, (dropped - combo->sizeHint().height()) /
+                                                      std::max(1, line)));
+            return combo;
+        }
+        case ControlKind::ListView: {
+            auto* list = new QTreeWidget(parent);
+            list->setRootIsDecorated(false);
+            list->setItemsExpandable(false);
+            list->setUniformRowHeights(true);
+            list->setAllColumnsShowFocus(true);
+            list->setSelectionBehavior(QAbstractItemView::SelectRows);
+            list->setSelectionMode(Has(c, style::SingleSel) ? QAbstractItemView::SingleSelection
+                                                            : QAbstractItemView::ExtendedSelection);
+            list->setHeaderHidden(!Has(c, style::Report));
+            list->header()->setSectionsClickable(!Has(c, style::NoSortHeader));
+            list->header()->setSectionsMovable(false);
+            list->header()->setStretchLastSection(false);
+            list->setColumnCount(0);
+            if (!Has(c, style::Border)) list->setFrameShape(QFrame::NoFrame);
+            SetFocusPolicy(list, c);
+            return list;
+        }
+        case ControlKind::UpDown: {
+            auto* spin = new UpDownControl(parent);
+            spin->SetSetBuddyInt(Has(c, style::SetBuddyInt));
+            spin->SetArrowKeys(Has(c, style::ArrowKeys));
+            spin->setFocusPolicy(Qt::NoFocus);
+            return spin;
+        }
+        case ControlKind::Frame: {
+            auto* frame = new QFrame(parent);
+            if (Has(c, style::Sunken)) {
+                frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            } else {
+                frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            }
+            return frame;
+        }
+    }
+    return new QWidget(parent);
+}
+
+bool LetsMouseThrough(const ControlDef& c, QWidget* w) {
+    switch (c.kind) {
+        case ControlKind::GroupBox:
+        case ControlKind::Frame:
+            return true;
+        case ControlKind::StaticText:
+        case ControlKind::Picture:
+        case ControlKind::Icon:
+            // Only the builder's own statics: a custom class decides for itself.
+            if (auto* s = dynamic_cast<StaticControl*>(w)) return !s->Notify();
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QFont DialogFont(const char* face, int pointSize) {
+    const QString family = QString::fromUtf8(face ? face : kDialogFace);
+    QFont font;
+    if (family == QLatin1String(kDialogFace) && LoadDialogFontOnce()) {
+        font = QFont(family);
+    } else {
+        font = QFont(family);
+        font.setFamilies({family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                          QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+        font.setStyleHint(QFont::SansSerif);
+    }
+    // Windows sizes a dialog font for 96 dots per inch: 8 points are 11 pixels.
+    font.setPixelSize(std::max(1, MulDiv(pointSize, 96, 72)));
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont DialogFont(const DialogTemplate& dialog) {
+    return DialogFont(dialog.fontFace, dialog.fontPointSize);
+}
+
+bool HaveDialogFont() { return LoadDialogFontOnce(); }
+
+DialogUnits UnitsForFont(const QFont& font) {
+    QFontMetrics fm(font);
+    const int cx =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    DialogUnits units;
+    units.baseX = std::max(1, (cx / 26 + 1) / 2);
+    units.baseY = std::max(1, fm.height());
+    return units;
+}
+
+int DialogXToPixels(int x, DialogUnits units) { return MulDiv(x, units.baseX, 4); }
+int DialogYToPixels(int y, DialogUnits units) { return MulDiv(y, units.baseY, 8); }
+
+QRect DialogRectToPixels(const DialogRect& r, DialogUnits units) {
+    const int left = DialogXToPixels(r.x, units);
+    const int top = DialogYToPixels(r.y, units);
+    const int right = DialogXToPixels(r.x + r.w, units);
+    const int bottom = DialogYToPixels(r.y + r.h, units);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QSize DialogSizeToPixels(int width, int height, DialogUnits units) {
+    return QSize(DialogXToPixels(width, units), DialogYToPixels(height, units));
+}
+
+DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
+                        const ControlFactory& factory) {
+    const QFont font = DialogFont(dialog);
+    const DialogUnits units = UnitsForFont(font);
+    window->setProperty(kTemplateProperty,
+                        QVariant::fromValue(reinterpret_cast<quintptr>(&dialog)));
+    window->setProperty(kUnitsXProperty, units.baseX);
+    window->setProperty(kUnitsYProperty, units.baseY);
+    window->setFont(font);
+
+    if (window->isWindow()) {
+        const Styles ds = dialog.styles;
+        Qt::WindowFlags flags = (ds & dialog_style::AppWindow) ? Qt::Window : Qt::Dialog;
+        flags |= Qt::CustomizeWindowHint;
+        if (ds & dialog_style::Caption) flags |= Qt::WindowTitleHint;
+        if (ds & dialog_style::SysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (ds & dialog_style::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+        window->setWindowFlags(flags);
+        window->setWindowTitle(QString::fromUtf8(dialog.caption));
+    }
+    window->setFixedSize(DialogSizeToPixels(dialog.width, dialog.height, units));
+
+    std::vector<QWidget*> below;  // frames and group boxes, kept under the other controls
+    QWidget* previous = nullptr;
+    for (const ControlDef& c : dialog.controls) {
+        QWidget* w = factory ? factory(c, window) : nullptr;
+        if (w) {
+            if (w->parentWidget() != window) w->setParent(window);
+        } else {
+            w = MakeDefault(c, window, units);
+        }
+        w->setFont(font);
+        Number(window, w, c.id, &c);
+        if (c.text && *c.text) SetWindowText(w, QString::fromUtf8(c.text));
+
+        QRect rect = DialogRectToPixels(c.rect, units);
+        if (c.kind == ControlKind::Picture || c.kind == ControlKind::Icon) {
+            // Picture statics take the size of their picture.
+            if (auto* label = dynamic_cast<QLabel*>(w)) {
+                const QPixmap pixmap = label->pixmap();
+                if (!pixmap.isNull()) rect.setSize(pixmap.deviceIndependentSize().toSize());
+            }
+        } else if (c.kind == ControlKind::ComboBox) {
+            if (auto* combo = dynamic_cast<QComboBox*>(w)) {
+                rect.setHeight(std::min(rect.height(), combo->sizeHint().height()));
+            }
+        }
+        w->setGeometry(rect);
+
+        if (c.kind == ControlKind::UpDown && (c.styles & style::AutoBuddy)) {
+            auto* spin = dynamic_cast<UpDownControl*>(w);
+            auto* buddy = dynamic_cast<QLineEdit*>(previous);
+            if (spin && buddy) spin->SetBuddy(buddy, (c.styles & style::AlignRight) != 0);
+        }
+        if (LetsMouseThrough(c, w)) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (c.kind == ControlKind::GroupBox || c.kind == ControlKind::Frame) below.push_back(w);
+        if (c.styles & style::Disabled) w->setEnabled(false);
+        w->setVisible(!(c.styles & style::Hidden));
+        previous = w;
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it) (*it)->lower();
+
+    if (dialog.styles & dialog_style::Disabled) window->setEnabled(false);
+    if (dialog.styles & dialog_style::Hidden) window->setVisible(false);
+    return units;
+}
+
+bool BuildDialog(int templateNumber, QWidget* window, const ControlFactory& factory) {
+    const DialogTemplate* t = FindTemplate(templateNumber);
+    if (!t || !window) return false;
+    BuildDialog(*t, window, factory);
+    return true;
+}
+
+std::vector<QWidget*> ControlsInCreationOrder(const QWidget* window) {
+    std::vector<QWidget*> controls;
+    if (!window) return controls;
+    for (QObject* child : window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->property(kOrderProperty).isValid()) controls.push_back(w);
+    }
+    std::stable_sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
+        return a->property(kOrderProperty).toInt() < b->property(kOrderProperty).toInt();
+    });
+    return controls;
+}
+
+QWidget* Control(const QWidget* window, int id) {
+    if (!window || id == kNoId) return nullptr;
+    for (QWidget* w : ControlsInCreationOrder(window)) {
+        if (ControlId(w) == id) return w;
+    }
+    return nullptr;
+}
+
+int ControlId(const QWidget* control) {
+    if (!control) return kNoId;
+    const QVariant v = control->property(kIdProperty);
+    return v.isValid() ? v.toInt() : kNoId;
+}
+
+void RegisterControl(QWidget* window, QWidget* control, int id) {
+    if (!window || !control) return;
+    if (control->parentWidget() != window) control->setParent(window);
+    Number(window, control, id, nullptr);
+}
+
+DialogUnits UnitsOf(const QWidget* window) {
+    DialogUnits units;
+    if (window && window->property(kUnitsXProperty).isValid()) {
+        units.baseX = window->property(kUnitsXProperty).toInt();
+        units.baseY = window->property(kUnitsYProperty).toInt();
+    }
+    return units;
+}
+
+const DialogTemplate* TemplateOf(const QWidget* window) {
+    if (!window) return nullptr;
+    const QVariant v = window->property(kTemplateProperty);
+    return v.isValid() ? reinterpret_cast<const DialogTemplate*>(v.value<quintptr>()) : nullptr;
+}
+
+const ControlDef* ControlDefOf(const QWidget* control) {
+    if (!control) return nullptr;
+    const QVariant v = control->property(kDefProperty);
+    return v.isValid() ? reinterpret_cast<const ControlDef*>(v.value<quintptr>()) : nullptr;
+}
+
+QString WindowText(const QWidget* w) {
+    if (!w) return {};
+    if (w->isWindow()) return w->windowTitle();
+    if (auto* label = dynamic_cast<const QLabel*>(w)) return label->text();
+    if (auto* button = dynamic_cast<const QAbstractButton*>(w)) return button->text();
+    if (auto* box = dynamic_cast<const QGroupBox*>(w)) return box->title();
+    if (auto* edit = dynamic_cast<const QLineEdit*>(w)) return edit->text();
+    if (auto* edit = dynamic_cast<const QPlainTextEdit*>(w)) return edit->toPlainText();
+    if (auto* combo = dynamic_cast<const QComboBox*>(w)) return combo->currentText();
+    if (w->metaObject()->indexOfProperty("text") >= 0) return w->property("text").toString();
+    return w->windowTitle();
+}
+
+void SetWindowText(QWidget* w, const QString& text) {
+    if (!w) return;
+    if (w->isWindow()) {
+        w->setWindowTitle(text);
+    } else if (auto* label = dynamic_cast<QLabel*>(w)) {
+        label->setText(text);
+    } else if (auto* button = dynamic_cast<QAbstractButton*>(w)) {
+        button->setText(text);
+    } else if (auto* box = dynamic_cast<QGroupBox*>(w)) {
+        box->setTitle(text);
+    } else if (auto* edit = dynamic_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+    } else if (auto* edit = dynamic_cast<QPlainTextEdit*>(w)) {
+        edit->setPlainText(text);
+    } else if (auto* combo = dynamic_cast<QComboBox*>(w)) {
+        if (combo->isEditable()) {
+            combo->setEditText(text);
+        } else {
+            combo->setCurrentIndex(combo->findText(text));
+        }
+    } else if (w->metaObject()->indexOfProperty("text") >= 0) {
+        w->setProperty("text", text);
+    } else {
+        w->setWindowTitle(text);
+    }
+}
+
+}  // namespace varnix::res

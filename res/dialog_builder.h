@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "res/templates.h"
+
+class QWidget;
+
+namespace varnix::res {
+
+// Dialog base units: pixels per 4 horizontal and per 8 vertical dialog units.
+// "MS Sans Serif" 8 gives 6 x 13.
+struct DialogUnits {
+    int baseX = 6;
+    int baseY = 13;
+};
+
+// The template's font: "MS Sans Serif" is loaded from Debian's fonts-wine folder
+// (or $VARNIX_DIALOG_FONT_DIR) on first use; without it, the closest sans font.
+// The pixel size is the point size at 96 dots per inch, as Windows sizes it.
+QFont DialogFont(const DialogTemplate& dialog);
+QFont DialogFont(const char* face, int pointSize);
+// True when the real "MS Sans Serif" was found and is used.
+bool HaveDialogFont();
+
+// x: average advance of A-Z and a-z, rounded; y: the font's height.
+DialogUnits UnitsForFont(const QFont& font);
+
+// Windows' MapDialogRect: each edge converted on its own, rounded.
+QRect DialogRectToPixels(const DialogRect& rect, DialogUnits units);
+QSize DialogSizeToPixels(int width, int height, DialogUnits units);
+int DialogXToPixels(int x, DialogUnits units);
+int DialogYToPixels(int y, DialogUnits units);
+
+// Makes the widget for a control instead of the builder; return nullptr to let
+// the builder make its own. The widget is placed, numbered and styled (hidden,
+// disabled) by the builder afterwards; `parent` is the dialog.
+using ControlFactory = std::function<QWidget*(const ControlDef& control, QWidget* parent)>;
+
+// Builds the template's controls as direct children of `dialog`, in creation
+// order, at their pixel rectangles; sets the dialog's font, fixed size, window
+// flags (for top-level templates) and caption (the template's). Child templates
+// with the hidden style are left hidden and those with the disabled style
+// disabled. Texts from the string table are not put on: the window does that
+// when it opens (SetTextFromStringTable). Returns the units used.
+//
+// Widgets made for each kind (unless the factory makes one):
+//   StaticText, Picture, Icon  StaticControl (res/basic_controls.h)
+//   Edit                       QLineEdit; with MultiLine a QPlainTextEdit
+//   PushButton, DefPushButton  QPushButton (DefPushButton: setDefault)
+//   OwnerDrawButton            QPushButton, flat, showing its template text
+//   CheckBox / RadioButton     QCheckBox / QRadioButton
+//   GroupBox                   QGroupBox (no children; below all other controls)
+//   ComboBox                   QComboBox (editable with DropDown)
+//   ListView                   QTreeWidget set up as a report list
+//   UpDown                     UpDownControl (res/basic_controls.h)
+//   Frame                      QFrame
+// Group boxes, frames and labels that do not notify let the mouse through to
+// whatever lies under them, as on Windows.
+DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
+                        const ControlFactory& factory = {});
+// false when there is no such template.
+bool BuildDialog(int templateNumber, QWidget* window, const ControlFactory& factory = {});
+
+// The control with that number among the window's children (not recursive:
+// a page's controls are found on the page); nullptr when none.
+QWidget* Control(const QWidget* window, int id);
+template <class T>
+T* ControlAs(const QWidget* window, int id) {
+    return dynamic_cast<T*>(Control(window, id));
+}
+// The number of a control, kNoId when it has none.
+int ControlId(const QWidget* control);
+// The window's numbered and unnumbered controls, in creation order.
+std::vector<QWidget*> ControlsInCreationOrder(const QWidget* window);
+// Makes a widget made by hand a control of `window` with that number, after
+// those created so far.
+void RegisterControl(QWidget* window, QWidget* control, int id);
+// The units the window was built with (6 x 13 when it was not built).
+DialogUnits UnitsOf(const QWidget* window);
+// The template the window was built from; nullptr when it was not built.
+const DialogTemplate* TemplateOf(const QWidget* window);
+const ControlDef* ControlDefOf(const QWidget* control);
+
+// The window text of any widget: a top-level window's title, a label's, a
+// button's or a group box's caption, an edit's or a combo box's text.
+QString WindowText(const QWidget* window);
+void SetWindowText(QWidget* window, const QString& text);
+
+}  // namespace varnix::res

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "job/job_description.h"
+#include "platform/clock.h"
+#include "platform/ui.h"
+
+namespace varnix {
+
+// Server + shareFolder + jobId + ".qzm": the file that asks the server to abort a job.
+std::string AbortMessagePath(const std::string& jobId, const std::string& server,
+                             const std::string& shareFolder);
+// Server + shareFolder + "Log\QZLog.txt".
+std::string ServerLogPath(const std::string& server, const std::string& shareFolder);
+
+// Whether server ("\\NAME") and shareFolder ("\SHARE\...") name a place inside
+// the network root, so that files below them stay in the server's share.
+bool IsSafeShareRoot(const std::string& server, const std::string& shareFolder);
+
+// Writes "Message=Abort" and "ClientID=" with this computer's name (at most 31
+// characters, "Unknown" when it has none), each line ended by CR LF, replacing
+// any earlier file. The program does not report a failure; the result says
+// whether the file was written. Unsafe names are refused (false, nothing written).
+bool WriteAbortMessage(const std::string& jobId, const std::string& server,
+                       const std::string& shareFolder);
+
+enum class AbortResult {
+    Sent,            // the abort message is in the share
+    Declined,        // the server is offline and the user chose not to send it
+    AlreadyPending,  // an abort message for the job is still waiting
+    Refused,         // the identifier or the server cannot name a file in the share
+    WriteFailed,     // the message could not be written (not reported to the user)
+};
+
+// Asks the server of job (its Server and ShareFolder) to abort jobId, the
+// identifier as the status file lists it. Every outcome but WriteFailed is shown
+// to the user through ui; clock paces the online test.
+AbortResult RequestAbort(const std::string& jobId, const JobDescription& job,
+                         const std::string& statusPath, platform::UserInterface& ui,
+                         platform::Clock& clock);
+
+// Opens the server's log with the desktop's viewer. 0 when the viewer started,
+// else the system's error number, which has been reported through ui.
+int OpenServerLog(const std::string& server, const std::string& shareFolder,
+                  platform::UserInterface& ui);
+
+}  // namespace varnix

@@ -1,0 +1,127 @@
+#include "server/settings.h"
+
+#include <strings.h>
+
+#include "platform/profile.h"
+#include "platform/system.h"
+
+namespace varnix {
+
+namespace {
+
+using platform::ProfileSnapshot;
+using platform::WriteProfileString;
+
+struct TruthKey {
+    const char* key;
+    std::int32_t JobOptions::*field;
+    bool fallback;
+};
+
+// The order in which the keys are read, and so in which missing ones are written back.
+constexpr TruthKey kTruthKeys[] = {
+    {"DVD", &JobOptions::DVD, false},
+    {"CloseDisc", &JobOptions::CloseDisc, false},
+    {"RejectNotBlank", &JobOptions::RejectNotBlank, false},
+    {"DeleteFolder", &JobOptions::DeleteFolder, true},
+    {"VerifyDisc", &JobOptions::VerifyDisc, false},
+    {"SetNow", &JobOptions::SetNow, false},
+    {"Mode2", &JobOptions::Mode2, false},
+    {"SessionAtOnce", &JobOptions::SessionAtOnce, false},
+    {"ClientNotify", &JobOptions::ClientNotify, true},
+    {"UseMergeFile", &JobOptions::UseMergeFile, false},
+};
+
+// The order in which the options dialog stores the truth values.
+constexpr const char* kSaveOrder[] = {
+    "DVD",    "CloseDisc", "DeleteFolder",  "RejectNotBlank", "VerifyDisc",
+    "SetNow", "Mode2",     "SessionAtOnce", "ClientNotify",   "UseMergeFile"};
+
+const char* TruthText(bool value) { return value ? "TRUE" : "FALSE"; }
+
+}  // namespace
+
+std::optional<std::string> ReadDataPath() { return platform::ReadRegistryDataPath(); }
+
+std::string ComputeSettingsPath() { return ReadDataPath().value_or("") + kSettingsFileName; }
+
+const std::string& SettingsPath() {
+    static const std::string path = ComputeSettingsPath();
+    return path;
+}
+
+void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath) {
+    std::memcpy(job.LeadMarker, "    ", 4);
+    std::memcpy(job.TrailMarker, "////", 4);
+    job.JobType = Data;
+    SetField(job.JobID, "");
+    SetField(job.ImageFile, "");
+    SetField(job.LabelText, "");
+    SetField(job.MergeFile, "");
+    SetField(job.PrintLabel, "");
+    SetField(job.Options.VolumeName, "");
+    job.FileCount = 0;
+    Files().swap(files);
+    job.UseLabelText = 1;
+    job.Copies = 1;
+    job.PrintEnabled = 0;
+    job.Importance = 4;
+
+    // One read of the file serves every key: the write-backs touch only keys
+    // that were missing from it.
+    const ProfileSnapshot settings = ProfileSnapshot::Load(settingsPath);
+    JobOptions& options = job.Options;
+
+    const std::string volume = settings.GetString(kOptionsSection, "VolumeName", "", 50);
+    if (volume.empty())
+        WriteProfileString(kOptionsSection, "VolumeName", "", settingsPath);
+    else
+        SetField(options.VolumeName, volume);
+
+    options.FileSystem = settings.GetInt(kOptionsSection, "FileSystem", 0);
+    options.BurnSpeed = settings.GetInt(kOptionsSection, "BurnSpeed", 0);
+
+    for (const TruthKey& truth : kTruthKeys) {
+        const std::string text = settings.GetString(kOptionsSection, truth.key, "", 10);
+        if (text.empty()) {
+            options.*truth.field = truth.fallback ? 1 : 0;
+            WriteProfileString(kOptionsSection, truth.key, TruthText(truth.fallback), settingsPath);
+        } else {
+            options.*truth.field = strcasecmp(text.c_str(), "TRUE") == 0 ? 1 : 0;
+        }
+    }
+}
+
+void SaveOptionDefaults(const JobOptions& options, const std::string& settingsPath) {
+    const std::string volume = GetField(options.VolumeName);
+    if (!volume.empty()) WriteProfileString(kOptionsSection, "VolumeName", volume, settingsPath);
+    for (const char* key : kSaveOrder) {
+        for (const TruthKey& truth : kTruthKeys) {
+            if (std::string_view(truth.key) == key)
+                WriteProfileString(kOptionsSection, key, TruthText(options.*truth.field != 0),
+                                   settingsPath);
+        }
+    }
+    WriteProfileString(kOptionsSection, "FileSystem", std::to_string(options.FileSystem),
+                       settingsPath);
+    WriteProfileString(kOptionsSection, "BurnSpeed", std::to_string(options.BurnSpeed),
+                       settingsPath);
+}
+
+std::string ReadCurrentServer(const std::string& settingsPath) {
+    // An empty value counts as missing.
+    std::string server =
+        platform::GetProfileString(kSharedFolderSection, "Computer", "", 32, settingsPath);
+    return server.empty() ? kUnknown : server;
+}
+
+void SaveCurrentServer(const std::string& server, const std::string& settingsPath) {
+    WriteProfileString(kSharedFolderSection, "Computer", server, settingsPath);
+}
+
+int ReadServerSearchRetry(const std::string& settingsPath) {
+    return platform::GetProfileInt(kOptionsSection, "ServerSearchRetry", kDefaultServerSearchRetry,
+                                   settingsPath);
+}
+
+}  // namespace varnix

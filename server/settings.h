@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "job/job_description.h"
+
+namespace varnix {
+
+inline constexpr const char* kSettingsFileName = "VarnixClient.ini";
+inline constexpr const char* kOptionsSection = "OPTIONS";
+inline constexpr const char* kSharedFolderSection = "SHARED_FOLDER";
+inline constexpr const char* kUnknown = "Unknown";
+inline constexpr int kDefaultServerSearchRetry = 40;
+
+// The data folder from the machine-wide DataPath value, as stored (it ends with
+// a separator). nullopt when it cannot be read.
+std::optional<std::string> ReadDataPath();
+
+// The data folder and the file name joined with nothing between; the bare file
+// name when there is no data folder. Computed on every call.
+std::string ComputeSettingsPath();
+
+// The program's settings file: computed once, on first use, then fixed.
+const std::string& SettingsPath();
+
+// Makes job a new job with the option defaults of the settings file, writing
+// missing defaults back; empties files. Server, ShareFolder, ClientID, the data
+// size fields and Reserved keep their values.
+void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath = SettingsPath());
+
+// Stores options as the defaults of new jobs (an empty volume name leaves the
+// stored one as it is).
+void SaveOptionDefaults(const JobOptions& options,
+                        const std::string& settingsPath = SettingsPath());
+
+// The current server ("\\NAME"), at most 31 characters; "Unknown" when missing.
+std::string ReadCurrentServer(const std::string& settingsPath = SettingsPath());
+void SaveCurrentServer(const std::string& server, const std::string& settingsPath = SettingsPath());
+
+// How many 20 ms waits the server search grants each machine.
+int ReadServerSearchRetry(const std::string& settingsPath = SettingsPath());
+
+}  // namespace varnix

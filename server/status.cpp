@@ -1,0 +1,135 @@
+#include "server/status.h"
+
+#include <strings.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "job/job_description.h"
+#include "platform/paths.h"
+
+namespace varnix {
+
+namespace {
+
+constexpr const char* kSystem = "System";
+constexpr const char* kJobList = "JobList";
+constexpr const char* kCompletedJobs = "CompletedJobs";
+constexpr const char* kUnknownText = "Unknown";
+
+std::string JobKey(std::size_t i) { return "Job" + std::to_string(i); }
+
+template <std::size_t N>
+void ReadText(char (&field)[N], const StatusSnapshot& status, std::string_view section,
+              std::string_view key) {
+    SetField(field, status.GetString(section, key, kUnknownText, N));
+}
+
+}  // namespace
+
+std::string StatusFilePath(std::string_view server) {
+    return std::string(server) + "\\VarnixJobsNW\\Status\\QZSTATUS.TXT";
+}
+
+StatusSnapshot ReadStatusSnapshot(const std::string& statusPath) {
+    return StatusSnapshot::Load(statusPath);
+}
+
+ServerStatus ReadServerStatus(const StatusSnapshot& status) {
+    ServerStatus server;
+    ReadText(server.SystemDesc, status, kSystem, "SystemDesc");
+    ReadText(server.SystemStatus, status, kSystem, "SystemStatus");
+    server.GoodDiscsLife = status.GetInt(kSystem, "GoodDiscsLife", 0);
+    server.BadDiscsLife = status.GetInt(kSystem, "BadDiscsLife", 0);
+    server.GoodDiscsLaunch = status.GetInt(kSystem, "GoodDiscsLaunch", 0);
+    server.BadDiscsLaunch = status.GetInt(kSystem, "BadDiscsLaunch", 0);
+    server.DriveSpace = status.GetInt(kSystem, "DriveSpace", 0);
+    return server;
+}
+
+JobStatusEntry ReadJobStatus(const StatusSnapshot& status, std::string_view jobId) {
+    JobStatusEntry job;
+    ReadText(job.JobID, status, jobId, "JobID");
+    ReadText(job.ClientID, status, jobId, "ClientID");
+    ReadText(job.CurrentStatus, status, jobId, "CurrentStatus");
+    ReadText(job.TimeStarted, status, jobId, "TimeStarted");
+    ReadText(job.TimeCreated, status, jobId, "TimeCreated");
+    ReadText(job.TimeCompleted, status, jobId, "TimeCompleted");
+    job.BadDiscs = status.GetInt(jobId, "BadDiscs", 0);
+    job.DiscsAhead = status.GetInt(jobId, "DiscsAhead", 0);
+    job.DiscsRemaining = status.GetInt(jobId, "DiscsRemaining", 0);
+    job.GoodDiscs = status.GetInt(jobId, "GoodDiscs", 0);
+    job.JobsAhead = status.GetInt(jobId, "JobsAhead", 0);
+    return job;
+}
+
+bool JobIdInUse(const StatusSnapshot& status, std::string_view jobId) {
+    const std::string id(jobId);
+    for (const char* list : {kJobList, kCompletedJobs}) {
+        for (std::size_t i = 0;; ++i) {
+            const std::string listed = status.GetString(list, JobKey(i), "", 100);
+            if (listed.empty()) break;
+            if (strcasecmp(listed.c_str(), id.c_str()) == 0) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> ListJobNames(const StatusSnapshot& status, JobListFilter filter,
+                                      std::string_view ownClientId, std::size_t capacity) {
+    std::vector<std::string> names;
+    if (capacity == 0) return names;
+    const bool current = filter != JobListFilter::CompletedJobs;
+    const bool completed = filter != JobListFilter::CurrentJobs;
+    for (const char* list : {kJobList, kCompletedJobs}) {
+        if (list == kJobList ? !current : !completed) continue;
+        for (std::size_t i = 0;; ++i) {
+            const std::string id = status.GetString(list, JobKey(i), "", 256);
+            if (id.empty()) break;
+            if (filter == JobListFilter::MyJobs &&
+                status.GetString(id, "ClientID", "", 32) != ownClientId)
+                continue;
+            names.push_back(id.substr(0, 99));
+            if (names.size() >= capacity) return names;
+        }
+    }
+    return names;
+}
+
+ServerStatus ReadServerStatus(const std::string& statusPath) {
+    return ReadServerStatus(ReadStatusSnapshot(statusPath));
+}
+
+JobStatusEntry ReadJobStatus(const std::string& statusPath, std::string_view jobId) {
+    return ReadJobStatus(ReadStatusSnapshot(statusPath), jobId);
+}
+
+bool JobIdInUse(const std::string& statusPath, std::string_view jobId) {
+    return JobIdInUse(ReadStatusSnapshot(statusPath), jobId);
+}
+
+ServerSummary ReadServerSummary(std::string_view server) {
+    const StatusSnapshot status = ReadStatusSnapshot(StatusFilePath(server));
+    return {status.GetString(kSystem, "SystemStatus", kUnknownText, 256),
+            status.GetInt(kSystem, "DriveSpace", 0)};
+}
+
+bool IsServerOnline(const std::string& statusPath, platform::Clock& clock) {
+    constexpr int kReads = 5;
+    for (int read = 0; read < kReads; ++read) {
+        if (read > 0) clock.SleepMs(100);
+        const std::string state =
+            platform::GetProfileString(kSystem, "SystemStatus", "Offline", 100, statusPath);
+        if (strcasecmp(state.c_str(), "Offline") != 0) return true;
+    }
+    return false;
+}
+
+bool HasStatusFile(std::string_view server) {
+    const std::string path = platform::LocalPath(StatusFilePath(server));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    return std::ifstream(path, std::ios::binary).is_open();
+}
+
+}  // namespace varnix

@@ -1,0 +1,188 @@
+#include "server/abort.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "fake_ui.h"
+#include "server/status.h"
+#include "temp_dir.h"
+
+namespace varnix {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+using platform::Buttons;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class CountingClock : public platform::Clock {
+  public:
+    void SleepMs(int ms) override { sleeps.push_back(ms); }
+    std::vector<int> sleeps;
+};
+
+// \\SRV is <dir>/net/SRV; the rest of dir shows whether anything leaked out.
+class AbortTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    test::ScopedEnv root{"VARNIX_NETWORK_ROOT", dir / "net"};
+    test::ScopedEnv computer{"VARNIX_COMPUTERNAME", "PC1"};
+    std::string share = dir / "net/SRV/VarnixJobsNW";
+    std::string statusPath = StatusFilePath("\\\\SRV");
+    JobDescription job = Job("\\\\SRV");
+    test::FakeUi ui;
+    CountingClock clock;
+
+    void SetUp() override { fs::create_directories(share); }
+
+    static JobDescription Job(const std::string& server) {
+        JobDescription job = ZeroJob();
+        SetField(job.Server, server);
+        SetField(job.ShareFolder, kShareFolder);
+        return job;
+    }
+    void Online() {
+        WriteFile(share + "/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Idle\r\n");
+    }
+    std::set<std::string> Tree() const {
+        std::set<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            entries.insert(entry.path().string());
+        return entries;
+    }
+};
+
+TEST_F(AbortTest, MessageFileHoldsExactlyTheTwoLines) {
+    Online();
+    EXPECT_EQ(RequestAbort("PC1_Job1", job, statusPath, ui, clock), AbortResult::Sent);
+    EXPECT_EQ(ReadFile(share + "/PC1_Job1.qzm"), "Message=Abort\r\nClientID=PC1\r\n");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_EQ(AbortMessagePath("PC1_Job1", "\\\\SRV", kShareFolder),
+              "\\\\SRV\\VarnixJobsNW\\PC1_Job1.qzm");
+
+    // A long computer name is cut to 31 characters; an earlier file is replaced.
+    test::ScopedEnv longName("VARNIX_COMPUTERNAME", std::string(40, 'n'));
+    WriteFile(share + "/PC1_Job2.qzm", std::string(500, 'x'));
+    EXPECT_TRUE(WriteAbortMessage("PC1_Job2", "\\\\SRV", kShareFolder));
+    EXPECT_EQ(ReadFile(share + "/PC1_Job2.qzm"),
+              "Message=Abort\r\nClientID=" + std::string(31, 'n') + "\r\n");
+}
+
+TEST_F(AbortTest, PendingAbortIsNotWrittenAgain) {
+    Online();
+    const std::string pending = "Message=Abort\r\nClientID=OTHER\r\n";
+    WriteFile(share + "/PC1_Job1.qzm", pending);
+    EXPECT_EQ(RequestAbort("PC1_Job1", job, statusPath, ui, clock), AbortResult::AlreadyPending);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "This job is already in the process of being aborted.");
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
+    EXPECT_EQ(ReadFile(share + "/PC1_Job1.qzm"), pending);
+}
+
+TEST_F(AbortTest, OfflineServerAsksFirst) {
+    // No status file: offline after five reads.
+    const std::string question =
+        "The server \\\\SRV is offline, Do you still want to send it an abort message? The "
+        "message will be processed the next time the server comes online.";
+    EXPECT_EQ(RequestAbort("PC1_Job1", job, statusPath, ui, clock), AbortResult::Declined);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, question);
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{100, 100, 100, 100}));
+    EXPECT_FALSE(fs::exists(share + "/PC1_Job1.qzm"));
+
+    ui.answers = {Answer::Yes};
+    EXPECT_EQ(RequestAbort("PC1_Job1", job, statusPath, ui, clock), AbortResult::Sent);
+    EXPECT_EQ(ReadFile(share + "/PC1_Job1.qzm"), "Message=Abort\r\nClientID=PC1\r\n");
+
+    // Yes, but the share itself is not there: nothing is written, nothing reported.
+    ui.messages.clear();
+    ui.answers = {Answer::Yes};
+    EXPECT_EQ(RequestAbort("PC1_Job1", Job("\\\\GONE"), StatusFilePath("\\\\GONE"), ui, clock),
+              AbortResult::WriteFailed);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "net/GONE"));
+}
+
+TEST_F(AbortTest, NamesThatWouldLeaveTheShareAreRefused) {
+    Online();
+    WriteFile(dir / "x.qzm", "");  // where "../x" would point
+    const auto before = Tree();
+    struct Case {
+        std::string id;
+        std::string server;
+        std::string shareFolder;
+    } cases[] = {
+        {"../x", "\\\\SRV", kShareFolder},
+        {"..", "\\\\SRV", kShareFolder},
+        {"a\\b", "\\\\SRV", kShareFolder},
+        {"a/b", "\\\\SRV", kShareFolder},
+        {"con:", "\\\\SRV", kShareFolder},
+        {std::string("x\x01"), "\\\\SRV", kShareFolder},
+        {"", "\\\\SRV", kShareFolder},
+        {"PC1_Job1", "\\\\..", kShareFolder},
+        {"PC1_Job1", "\\\\SRV\\..", kShareFolder},
+        {"PC1_Job1", "Unknown", kShareFolder},
+        {"PC1_Job1", "\\\\SRV", "\\..\\..\\"},
+        {"PC1_Job1", "\\\\SRV", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id + " on " + c.server + c.shareFolder);
+        JobDescription target = Job(c.server);
+        SetField(target.ShareFolder, c.shareFolder);
+        ui.messages.clear();
+        ui.answers = {Answer::Yes, Answer::Yes};
+        EXPECT_EQ(RequestAbort(c.id, target, StatusFilePath(c.server), ui, clock),
+                  AbortResult::Refused);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Error");
+        EXPECT_NE(ui.messages[0].text.find("cannot be used as a file name"), std::string::npos);
+        EXPECT_FALSE(WriteAbortMessage(c.id, c.server, c.shareFolder));
+    }
+    EXPECT_TRUE(clock.sleeps.empty());  // refused before the online test
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(ReadFile(dir / "x.qzm"), "");
+}
+
+TEST_F(AbortTest, LogOpensTheLocalPathOfTheShareLog) {
+    EXPECT_EQ(ServerLogPath("\\\\SRV", kShareFolder), "\\\\SRV\\VarnixJobsNW\\Log\\QZLog.txt");
+    const std::string seen = dir / "seen.txt";
+    const std::string viewer = dir / "viewer.sh";
+    WriteFile(viewer, "#!/bin/sh\nprintf '%s' \"$1\" > '" + seen + ".tmp' && mv '" + seen +
+                          ".tmp' '" + seen + "'\n");
+    fs::permissions(viewer, fs::perms::owner_all);
+    test::ScopedEnv env("VARNIX_VIEWER", viewer);
+
+    EXPECT_EQ(OpenServerLog("\\\\SRV", kShareFolder, ui), 0);
+    EXPECT_TRUE(ui.messages.empty());
+    // The viewer runs on its own; wait for it to say what it was given.
+    for (int i = 0; i < 2000 && !fs::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadFile(seen), dir / "net/SRV/VarnixJobsNW/Log/QZLog.txt");
+}
+
+TEST_F(AbortTest, LogViewerFailureIsReportedWithItsErrorNumber) {
+    test::ScopedEnv env("VARNIX_VIEWER", dir / "no-such-viewer");
+    EXPECT_EQ(OpenServerLog("\\\\SRV", kShareFolder, ui), ENOENT);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Error " + std::to_string(ENOENT) + " from CreateProcess");
+    EXPECT_EQ(ui.messages[0].caption, "Error");
+
+    ui.messages.clear();
+    EXPECT_EQ(OpenServerLog("\\\\..", kShareFolder, ui), EINVAL);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Error");
+}
+
+}  // namespace
+}  // namespace varnix

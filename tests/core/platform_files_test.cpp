@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "temp_dir.h"
+
+namespace varnix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
+
+// Every file below root with its content, and every folder (content "<dir>").
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string relative = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            tree[relative] = "<link>";
+        else if (it->is_directory())
+            tree[relative] = "<dir>";
+        else
+            tree[relative] = ReadFile(it->path().string());
+    }
+    return tree;
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(Folders, CreateRemoveAndDeleteTree) {
+    TempDir dir;
+    EXPECT_EQ(CreateFolder(dir / "job"), 0);
+    EXPECT_EQ(CreateFolder(dir / "job"), kErrorAlreadyExists);
+    WriteFile(dir / "file", "x");
+    EXPECT_EQ(CreateFolder(dir / "file"), kErrorAlreadyExists);
+    EXPECT_EQ(CreateFolder(dir / "missing/job"), ENOENT);
+
+    WriteFile(dir / "job/Data/a.txt", "a");
+    EXPECT_EQ(RemoveFolder(dir / "job"), ENOTEMPTY);
+    EXPECT_EQ(RemoveFolder(dir / "missing"), ENOENT);
+
+    // A link inside the tree is removed, never what it points to.
+    WriteFile(dir / "outside/keep.txt", "keep");
+    fs::create_directory_symlink(dir / "outside", dir / "job/Data/link");
+    WriteFile(dir / "job/Data/deep/er/.hidden", "h");
+    ASSERT_EQ(chmod((dir / "job/Data/a.txt").c_str(), 0444), 0);
+    EXPECT_EQ(DeleteTree(dir / "job"), 0);
+    EXPECT_FALSE(fs::exists(dir / "job"));
+    EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+    EXPECT_EQ(DeleteTree(dir / "job"), ENOENT);
+
+    EXPECT_EQ(CreateFolder(dir / "empty"), 0);
+    EXPECT_EQ(RemoveFolder(dir / "empty"), 0);
+}
+
+TEST(Folders, UncPathsMapBelowNetworkRoot) {
+    TempDir dir;
+    ScopedEnv root("VARNIX_NETWORK_ROOT", dir.path() + "/");
+    ASSERT_EQ(CreateFolder(dir / "SRV"), 0);
+    ASSERT_EQ(CreateFolder(dir / "SRV/VarnixJobsNW"), 0);
+    EXPECT_EQ(CreateFolder("\\\\SRV\\VarnixJobsNW\\PC1_Job1"), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "SRV/VarnixJobsNW/PC1_Job1"));
+    EXPECT_EQ(CreateFolder("\\\\SRV\\VarnixJobsNW\\PC1_Job1"), kErrorAlreadyExists);
+    EXPECT_EQ(DeleteTree("\\\\SRV\\VarnixJobsNW\\PC1_Job1"), 0);
+    EXPECT_FALSE(fs::exists(dir / "SRV/VarnixJobsNW/PC1_Job1"));
+}
+
+TEST(TempFiles, PrefixInTmpdir) {
+    TempDir dir;
+    {
+        ScopedEnv tmp("TMPDIR", dir.path() + "/");
+        const auto first = CreateTempFile("NEW");
+        const auto second = CreateTempFile("NEW");
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(*first, *second);
+        EXPECT_EQ(first->rfind(dir / "NEW", 0), 0u) << *first;
+        EXPECT_TRUE(fs::is_regular_file(*first));
+        EXPECT_EQ(fs::file_size(*first), 0u);
+    }
+    {
+        ScopedEnv tmp("TMPDIR", dir / "missing");
+        EXPECT_FALSE(CreateTempFile("NEW"));
+    }
+    {
+        ScopedEnv tmp("TMPDIR", "");
+        const auto inTmp = CreateTempFile("NEW");
+        ASSERT_TRUE(inTmp);
+        EXPECT_EQ(inTmp->rfind("/tmp/NEW", 0), 0u);
+        fs::remove(*inTmp);
+    }
+}
+
+TEST(CopyNoReplace, CopiesButNeverOverwrites) {
+    TempDir dir;
+    const std::string content(3 << 20, 'c');  // larger than one buffer
+    WriteFile(dir / "src.txt", content);
+    ASSERT_EQ(chmod((dir / "src.txt").c_str(), 0640), 0);
+    EXPECT_EQ(CopyFileNoReplace(dir / "src.txt", dir / "dst.txt"), 0);
+    EXPECT_EQ(ReadFile(dir / "dst.txt"), content);
+    EXPECT_EQ(Mode(dir / "dst.txt"), 0640u);
+    EXPECT_EQ(fs::last_write_time(dir / "dst.txt"), fs::last_write_time(dir / "src.txt"));
+
+    WriteFile(dir / "existing.txt", "keep");
+    EXPECT_EQ(CopyFileNoReplace(dir / "src.txt", dir / "existing.txt"), EEXIST);
+    EXPECT_EQ(ReadFile(dir / "existing.txt"), "keep");
+
+    EXPECT_EQ(CopyFileNoReplace(dir / "missing.txt", dir / "new1.txt"), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "new1.txt"));
+    EXPECT_EQ(CopyFileNoReplace(dir.path(), dir / "new2.txt"), EISDIR);
+    EXPECT_FALSE(fs::exists(dir / "new2.txt"));
+    EXPECT_EQ(CopyFileNoReplace(dir / "src.txt", dir / "missing/new.txt"), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(CopyNoReplace, PartialTargetIsRemoved) {
+    TempDir dir;
+    // A source that cannot be read fails after the target was created exclusively.
+    EXPECT_EQ(CopyFileNoReplace("/proc/self/mem", dir / "mem.bin"), EIO);
+    EXPECT_FALSE(fs::exists(dir / "mem.bin"));
+}
+
+TEST(AtomicWrite, ReplacesWholeKeepingModeAndLeavingNoTemporary) {
+    TempDir dir;
+    const std::string path = dir / "request.jrq";
+    EXPECT_EQ(WriteFileAtomic(path, "one\r\n"), 0);
+    EXPECT_EQ(ReadFile(path), "one\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    EXPECT_EQ(WriteFileAtomic(path, "two\r\n", false), 0);
+    EXPECT_EQ(ReadFile(path), "two\r\n");
+    EXPECT_EQ(Mode(path), 0604u);
+    EXPECT_EQ(Tree(dir.path()).size(), 1u);
+
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(WriteFileAtomic(path, "three"), EACCES);
+    EXPECT_EQ(ReadFile(path), "two\r\n");
+
+    EXPECT_EQ(WriteFileAtomic(dir / "missing/x", "x"), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_EQ(WriteFileAtomic(dir.path(), "x"), EISDIR);
+    EXPECT_EQ(Tree(dir.path()).size(), 1u);
+}
+
+TEST(ReadWhole, RegularFilesOnly) {
+    TempDir dir;
+    std::string content = "stale";
+    WriteFile(dir / "f", std::string("a\0b", 3));
+    EXPECT_EQ(ReadWholeFile(dir / "f", content), 0);
+    EXPECT_EQ(content, std::string("a\0b", 3));
+    EXPECT_EQ(ReadWholeFile(dir / "missing", content), ENOENT);
+    EXPECT_EQ(ReadWholeFile(dir.path(), content), EISDIR);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ReadWholeFile(dir / "fifo", content), EINVAL);  // and no waiting for a writer
+    EXPECT_EQ(content, "");
+}
+
+TEST(RenameNoReplaceTest, MovesOnlyToAFreeName) {
+    TempDir dir;
+    WriteFile(dir / "tmp", "request");
+    WriteFile(dir / "taken.jrq", "other");
+    EXPECT_EQ(RenameNoReplace(dir / "tmp", dir / "taken.jrq"), EEXIST);
+    EXPECT_EQ(ReadFile(dir / "taken.jrq"), "other");
+    EXPECT_EQ(ReadFile(dir / "tmp"), "request");
+    EXPECT_EQ(RenameNoReplace(dir / "tmp", dir / "free.jrq"), 0);
+    EXPECT_EQ(ReadFile(dir / "free.jrq"), "request");
+    EXPECT_FALSE(fs::exists(dir / "tmp"));
+    EXPECT_EQ(RenameNoReplace(dir / "tmp", dir / "again.jrq"), ENOENT);
+}
+
+// Records every report and answers questions from a script.
+class RecordingObserver : public CopyObserver {
+  public:
+    bool Progress(const CopyProgress& progress) override {
+        reports.push_back(progress);
+        return cancelAfter < 0 || static_cast<int>(reports.size()) <= cancelAfter;
+    }
+    bool ConfirmReplace(const std::string& target) override {
+        questions.push_back(target);
+        return replace;
+    }
+    std::vector<CopyProgress> reports;
+    std::vector<std::string> questions;
+    bool replace = true;
+    int cancelAfter = -1;  // reports allowed before a cancel; -1 never cancels
+};
+
+class CopyTreeTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFile(dir / "src/a.txt", "alpha");
+        WriteFile(dir / "src/.hidden", "hidden");
+        WriteFile(dir / "src/sub/b.bin", std::string(20 << 20, 'b'));  // several reports
+        WriteFile(dir / "src/sub/deeper/c.txt", "gamma");
+        fs::create_directories(dir / "src/empty");
+        WriteFile(dir / "single.txt", "single");
+        WriteFile(dir / "elsewhere/linked.txt", "linked content");
+        fs::create_symlink(dir / "elsewhere/linked.txt", dir / "src/link.txt");
+        fs::create_directory_symlink(dir / "src", dir / "src/sub/loop");  // back to an ancestor
+        ASSERT_EQ(mkfifo((dir / "src/pipe").c_str(), 0600), 0);
+        fs::create_directories(dir / "dst");
+    }
+
+    std::map<std::string, std::string> Expected() const {
+        return {{"a.txt", "alpha"},      {".hidden", "hidden"},
+                {"sub", "<dir>"},        {"sub/b.bin", std::string(20 << 20, 'b')},
+                {"sub/deeper", "<dir>"}, {"sub/deeper/c.txt", "gamma"},
+                {"empty", "<dir>"},      {"link.txt", "linked content"}};
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CopyTreeTest, CopiesEverythingWithProgress) {
+    RecordingObserver observer;
+    ASSERT_EQ(CopyTree({dir / "src", dir / "single.txt"}, dir / "dst", &observer), 0);
+
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, content] : Expected()) expected["src/" + name] = content;
+    expected["src"] = "<dir>";
+    expected["single.txt"] = "single";
+    EXPECT_EQ(Tree(dir / "dst"), expected);
+    EXPECT_EQ(ReadFile(dir / "dst/src/link.txt"), "linked content");
+    EXPECT_FALSE(fs::is_symlink(dir / "dst/src/link.txt"));
+    EXPECT_TRUE(observer.questions.empty());
+
+    const std::uint64_t totalBytes = 5 + 6 + (20 << 20) + 5 + 14 + 6;
+    ASSERT_FALSE(observer.reports.empty());
+    const CopyProgress& first = observer.reports.front();
+    EXPECT_EQ(first.bytesDone, 0u);
+    EXPECT_EQ(first.filesDone, 0u);
+    for (const CopyProgress& report : observer.reports) {
+        EXPECT_EQ(report.bytesTotal, totalBytes);
+        EXPECT_EQ(report.filesTotal, 6u);
+    }
+    for (std::size_t i = 1; i < observer.reports.size(); ++i) {
+        EXPECT_GE(observer.reports[i].bytesDone, observer.reports[i - 1].bytesDone);
+        EXPECT_GE(observer.reports[i].filesDone, observer.reports[i - 1].filesDone);
+    }
+    EXPECT_EQ(observer.reports.back().bytesDone, totalBytes);
+    EXPECT_EQ(observer.reports.back().filesDone, 6u);
+    // One report per file plus a few inside the big one, not one per block.
+    EXPECT_GE(observer.reports.size(), 1u + 6u + 1u);
+    EXPECT_LE(observer.reports.size(), 1u + 6u + 4u);
+}
+
+TEST_F(CopyTreeTest, UncTargetAndMissingTargetFolder) {
+    ScopedEnv root("VARNIX_NETWORK_ROOT", dir.path());
+    fs::create_directories(dir / "SRV/VarnixJobsNW/Job");
+    EXPECT_EQ(CopyTree({dir / "single.txt"}, "\\\\SRV\\VarnixJobsNW\\Job\\Data", nullptr), 0);
+    EXPECT_EQ(ReadFile(dir / "SRV/VarnixJobsNW/Job/Data/single.txt"), "single");
+}
+
+TEST_F(CopyTreeTest, ExistingTargetsAskBeforeReplacing) {
+    WriteFile(dir / "dst/src/a.txt", "old");
+    WriteFile(dir / "dst/src/keep.txt", "untouched");
+
+    // No: the file stays and the copy is cancelled.
+    RecordingObserver keep;
+    keep.replace = false;
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", &keep), ECANCELED);
+    EXPECT_EQ(keep.questions, std::vector<std::string>{dir / "dst/src/a.txt"});
+    EXPECT_EQ(ReadFile(dir / "dst/src/a.txt"), "old");
+
+    // No observer: an existing file is a failure, and it stays.
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", nullptr), EEXIST);
+    EXPECT_EQ(ReadFile(dir / "dst/src/a.txt"), "old");
+
+    // Yes: replaced, and the folder is merged with what was there.
+    RecordingObserver replace;
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", &replace), 0);
+    EXPECT_EQ(ReadFile(dir / "dst/src/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(dir / "dst/src/keep.txt"), "untouched");
+    EXPECT_EQ(ReadFile(dir / "dst/src/sub/deeper/c.txt"), "gamma");
+    // Every file that existed after the failed runs was asked about once.
+    EXPECT_GE(replace.questions.size(), 1u);
+    EXPECT_EQ(Tree(dir / "dst").size(), Expected().size() + 2);  // + src itself + keep.txt
+}
+
+TEST_F(CopyTreeTest, CancelLeavesNoPartialFile) {
+    // Cancel at the first report inside the big file.
+    RecordingObserver observer;
+    const auto big = dir / "src/sub/b.bin";
+    observer.cancelAfter = 1;
+    EXPECT_EQ(CopyTree({big}, dir / "dst", &observer), ECANCELED);
+    EXPECT_FALSE(fs::exists(dir / "dst/b.bin"));
+    EXPECT_TRUE(Tree(dir / "dst").empty());
+
+    // Cancel at once: nothing copied.
+    RecordingObserver atOnce;
+    atOnce.cancelAfter = 0;
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", &atOnce), ECANCELED);
+    EXPECT_TRUE(Tree(dir / "dst").empty());
+
+    // A replaced file stays whole when the copy over it is cancelled.
+    WriteFile(dir / "dst/b.bin", "previous");
+    RecordingObserver midReplace;
+    midReplace.cancelAfter = 1;
+    EXPECT_EQ(CopyTree({big}, dir / "dst", &midReplace), ECANCELED);
+    EXPECT_EQ(Tree(dir / "dst"), (std::map<std::string, std::string>{{"b.bin", "previous"}}));
+}
+
+TEST_F(CopyTreeTest, Failures) {
+    // A missing source fails before anything is made.
+    EXPECT_EQ(CopyTree({dir / "single.txt", dir / "missing"}, dir / "new", nullptr), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+
+    // Into itself, or over itself.
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "src/sub", nullptr), EINVAL);
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "src/new", nullptr), EINVAL);
+    EXPECT_FALSE(fs::exists(dir / "src/new"));
+    RecordingObserver yes;
+    EXPECT_EQ(CopyTree({dir / "single.txt"}, dir.path(), &yes), EINVAL);
+    EXPECT_EQ(ReadFile(dir / "single.txt"), "single");
+
+    // A folder where a file is to go, a file where a folder is to go.
+    fs::create_directories(dir / "dst/single.txt");
+    EXPECT_EQ(CopyTree({dir / "single.txt"}, dir / "dst", &yes), EISDIR);
+    WriteFile(dir / "dst2/src", "a file");
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst2", &yes), ENOTDIR);
+
+    // A target folder whose parent does not exist.
+    EXPECT_EQ(CopyTree({dir / "single.txt"}, dir / "no/such", nullptr), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(CopyTreeTest, UnreadableFileFailsAndRemovesItsPartialCopy) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    ASSERT_EQ(chmod((dir / "src/a.txt").c_str(), 0), 0);
+    EXPECT_EQ(CopyTree({dir / "src/a.txt"}, dir / "dst", nullptr), EACCES);
+    EXPECT_FALSE(fs::exists(dir / "dst/a.txt"));
+}
+
+}  // namespace
+}  // namespace varnix::platform

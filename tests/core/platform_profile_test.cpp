@@ -1,0 +1,475 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "temp_dir.h"
+
+namespace varnix::platform {
+namespace {
+
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One file with most of the reading rules in it; the same table is checked
+// through a snapshot and through the per-call functions.
+const std::string kSample =
+    "; leading comment=1\r\n"
+    "Orphan=before any section\r\n"
+    "[System]\r\n"
+    "SystemDesc =  \"Quoted Value\" \t\r\n"
+    "Single='single'\r\n"
+    "Mismatch=\"x'\r\n"
+    "LoneQuote=\"\r\n"
+    "Empty=\r\n"
+    "Blanks=  \t \r\n"
+    "EmptyQuotes=\"\"\r\n"
+    "Inner=a \"b\" c\r\n"
+    "Comment=value ; not a comment\r\n"
+    "NoEquals line\r\n"
+    "   ;Commented=1\r\n"
+    "Equals=a=b\r\n"
+    "Dup=first\r\n"
+    "dup=second\r\n"
+    "  Spaced Key  =  v  \r\n"
+    "\t[ Spaced Section ]  trailing\r\n"
+    "Key=in spaced\r\n"
+    "[system]\r\n"
+    "Later=second System section is never read\r\n"
+    "[LF]\n"
+    "lf=1\n"
+    "[CR]\r"
+    "cr=2\r"
+    "[Unclosed\r\n"
+    "u=3\r\n"
+    "[Last]\r\n"
+    "NoLineEnd=end";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* expected;  // nullptr: the key is missing
+};
+
+const ReadCase kReadCases[] = {
+    {"System", "SystemDesc", "Quoted Value"},
+    {"SYSTEM", "systemdesc", "Quoted Value"},
+    {" System ", " SystemDesc\t", "Quoted Value"},
+    {"System", "Single", "single"},
+    {"System", "Mismatch", "\"x'"},
+    {"System", "LoneQuote", "\""},
+    {"System", "Empty", ""},
+    {"System", "Blanks", ""},
+    {"System", "EmptyQuotes", ""},
+    {"System", "Inner", "a \"b\" c"},
+    {"System", "Comment", "value ; not a comment"},
+    {"System", "NoEquals line", nullptr},
+    {"System", "NoEquals", nullptr},
+    {"System", ";Commented", nullptr},
+    {"System", "Commented", nullptr},
+    {"System", "Equals", "a=b"},
+    {"System", "Dup", "first"},
+    {"System", "Spaced Key", "v"},
+    {"System", "Later", nullptr},
+    {"System", "Orphan", nullptr},
+    {"Spaced Section", "Key", "in spaced"},
+    {"LF", "lf", "1"},
+    {"CR", "cr", "2"},
+    {"Unclosed", "u", "3"},
+    {"Last", "NoLineEnd", "end"},
+    {"Missing", "Key", nullptr},
+};
+
+TEST(ProfileRead, SampleThroughSnapshotAndFile) {
+    TempDir dir;
+    const std::string path = dir / "sample.ini";
+    WriteFile(path, kSample);
+    const ProfileSnapshot parsed = ProfileSnapshot::Parse(kSample);
+    const ProfileSnapshot loaded = ProfileSnapshot::Load(path);
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        const std::string expected = c.expected ? c.expected : "DEFAULT";
+        EXPECT_EQ(GetProfileString(c.section, c.key, "DEFAULT", 256, path), expected);
+        EXPECT_EQ(parsed.GetString(c.section, c.key, "DEFAULT", 256), expected);
+        EXPECT_EQ(loaded.GetString(c.section, c.key, "DEFAULT", 256), expected);
+        const std::string* found = parsed.Find(c.section, c.key);
+        ASSERT_EQ(found != nullptr, c.expected != nullptr);
+        if (found) {
+            EXPECT_EQ(*found, c.expected);
+        }
+    }
+}
+
+TEST(ProfileRead, MissingFileAndEmptySnapshotGiveDefaults) {
+    TempDir dir;
+    EXPECT_EQ(GetProfileString("S", "K", "def", 10, dir / "none.ini"), "def");
+    EXPECT_EQ(GetProfileInt("S", "K", -7, dir / "none.ini"), -7);
+    EXPECT_EQ(ProfileSnapshot().GetString("S", "K", "def", 10), "def");
+    EXPECT_EQ(ProfileSnapshot::Load(dir / "none.ini").Find("S", "K"), nullptr);
+    // A folder or a pipe in the file's place is no file: defaults, and no waiting.
+    EXPECT_EQ(GetProfileString("S", "K", "def", 10, dir.path()), "def");
+    const std::string fifo = dir / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(GetProfileString("S", "K", "def", 10, fifo), "def");
+}
+
+TEST(ProfileRead, ValuesAndDefaultsAreCutToSizeLessOne) {
+    const ProfileSnapshot p = ProfileSnapshot::Parse("[S]\r\nK=abcdef\r\nE=\r\n");
+    EXPECT_EQ(p.GetString("S", "K", "xyz", 0), "");
+    EXPECT_EQ(p.GetString("S", "K", "xyz", 1), "");
+    EXPECT_EQ(p.GetString("S", "K", "xyz", 4), "abc");
+    EXPECT_EQ(p.GetString("S", "K", "xyz", 7), "abcdef");
+    EXPECT_EQ(p.GetString("S", "K", "xyz", 100), "abcdef");
+    EXPECT_EQ(p.GetString("S", "Missing", "xyzw", 3), "xy");
+    EXPECT_EQ(p.GetString("S", "E", "xyz", 10), "");
+}
+
+TEST(ProfileRead, WholeNumbers) {
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"12", 12},
+        {"  42", 42},
+        {"\t-17", -17},
+        {"+5", 5},
+        {"12abc", 12},
+        {"1 2", 1},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"-0x10", -16},
+        {"0x", 0},
+        {"0xg", 0},
+        {"007", 7},
+        {"abc", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
+        {"0xFFFFFFFFFF", 2147483647},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseProfileInt(c.text), c.expected) << c.text;
+
+    TempDir dir;
+    const std::string path = dir / "ints.ini";
+    WriteFile(path, "[S]\r\nN= 12abc\r\nQ=\"34\"\r\nE=\r\nT=text\r\n");
+    EXPECT_EQ(GetProfileInt("s", "n", 9, path), 12);
+    EXPECT_EQ(GetProfileInt("S", "Q", 9, path), 34);
+    EXPECT_EQ(GetProfileInt("S", "E", 9, path), 9);  // empty counts as missing
+    EXPECT_EQ(GetProfileInt("S", "T", 9, path), 0);  // no digits
+    EXPECT_EQ(GetProfileInt("S", "Missing", 9, path), 9);
+    const ProfileSnapshot p = ProfileSnapshot::Load(path);
+    EXPECT_EQ(p.GetInt("S", "N", 9), 12);
+    EXPECT_EQ(p.GetInt("S", "E", 9), 9);
+    EXPECT_EQ(p.GetInt("S", "T", 9), 0);
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+TEST(ProfileWrite, ExactBytes) {
+    const WriteCase cases[] = {
+        {"existing key keeps place, spelling and blanks after =",
+         "; note\n[Options]\r\n  DVD = FALSE  \r\nOther=1\n", "options", "dvd", "TRUE",
+         "; note\n[Options]\r\n  DVD = TRUE\r\nOther=1\n"},
+        {"existing quoted value", "[A]\r\nk=\"old\"\r\n", "A", "k", "new", "[A]\r\nk=new\r\n"},
+        {"existing key on the last line without line end", "[A]\r\nk=old", "A", "k", "new",
+         "[A]\r\nk=new"},
+        {"new key before blank lines and the next header",
+         "[A]\r\na=1\r\n\r\n \t\r\n[B]\r\nb=2\r\n", "A", "c", "3",
+         "[A]\r\na=1\r\nc=3\r\n\r\n \t\r\n[B]\r\nb=2\r\n"},
+        {"new key after comments and odd lines of the section",
+         "[A]\na=1\n; about a\nnot a key\n\n[B]\n", "A", "c", "3",
+         "[A]\na=1\n; about a\nnot a key\nc=3\r\n\n[B]\n"},
+        {"new key in the last section without final line end", "[A]\r\na=1", "A", "c", "3",
+         "[A]\r\na=1\r\nc=3\r\n"},
+        {"new key in an empty section", "[A]\r\n\r\n[B]\r\n", "A", "c", "3",
+         "[A]\r\nc=3\r\n\r\n[B]\r\n"},
+        {"new key right after a header at the end", "[A]", "A", "c", "3", "[A]\r\nc=3\r\n"},
+        {"new key goes to the first of two same sections", "[A]\r\na=1\r\n[B]\r\n[a]\r\n", "A", "c",
+         "3", "[A]\r\na=1\r\nc=3\r\n[B]\r\n[a]\r\n"},
+        {"first of two same keys changes", "[A]\r\nk=1\r\nK=2\r\n", "A", "k", "9",
+         "[A]\r\nk=9\r\nK=2\r\n"},
+        {"a key of another section is not taken", "[A]\r\nk=1\r\n[B]\r\n", "B", "k", "2",
+         "[A]\r\nk=1\r\n[B]\r\nk=2\r\n"},
+        {"new section after CR LF", "[A]\r\na=1\r\n", "B", "b", "2",
+         "[A]\r\na=1\r\n[B]\r\nb=2\r\n"},
+        {"new section adds the missing line end", "[A]\r\na=1", "B", "b", "2",
+         "[A]\r\na=1\r\n[B]\r\nb=2\r\n"},
+        {"new section after an LF line end", "[A]\na=1\n", "B", "b", "2",
+         "[A]\na=1\n[B]\r\nb=2\r\n"},
+        {"new section after blank lines", "[A]\r\na=1\r\n\r\n", "B", "b", "2",
+         "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n"},
+        {"empty file", "", "OPTIONS", "VolumeName", "", "[OPTIONS]\r\nVolumeName=\r\n"},
+        {"names are written trimmed", "", " S ", "\tk ", "v", "[S]\r\nk=v\r\n"},
+        {"CR-only lines", "[A]\ra=1\r[B]\r", "A", "c", "3", "[A]\ra=1\rc=3\r\n[B]\r"},
+        {"a value is cut at its first line break", "[A]\r\n", "A", "k", "one\r\n[Evil]\r\nx=1",
+         "[A]\r\nk=one\r\n"},
+        {"a value is cut at a lone LF", "", "A", "k", "one\nx=2", "[A]\r\nk=one\r\n"},
+    };
+    TempDir dir;
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "w.ini";
+        std::filesystem::remove(path);
+        if (!c.before.empty()) WriteFile(path, c.before);
+        ASSERT_TRUE(WriteProfileString(c.section, c.key, c.value, path));
+        EXPECT_EQ(ReadFile(path), c.after);
+    }
+}
+
+TEST(ProfileWrite, ReadsBackAndNeverAddsKeysFromValue) {
+    TempDir dir;
+    const std::string path = dir / "w.ini";
+    ASSERT_TRUE(WriteProfileString("A", "k", "line1\r\n[Evil]\r\nx=1", path));
+    EXPECT_EQ(GetProfileString("A", "k", "d", 100, path), "line1");
+    EXPECT_EQ(GetProfileString("Evil", "x", "d", 100, path), "d");
+    ASSERT_TRUE(WriteProfileString("A", "nul", std::string_view("a\0[B]", 5), path));
+    EXPECT_EQ(GetProfileString("A", "nul", "d", 100, path), "a");
+}
+
+TEST(ProfileWrite, RefusesNamesThatCannotBeReadBack) {
+    TempDir dir;
+    const std::string path = dir / "w.ini";
+    const std::string before = "[A]\r\nk=1\r\n";
+    WriteFile(path, before);
+    const std::pair<std::string, std::string> refused[] = {
+        {"a]b", "k"},
+        {"", "k"},
+        {"  ", "k"},
+        {"a\r\nb", "k"},
+        {"a\nb", "k"},
+        {"A", ""},
+        {"A", " "},
+        {"A", "k=x"},
+        {"A", ";k"},
+        {"A", "[k"},
+        {"A", "k\nb"},
+        {"A", "k\rb"},
+        {std::string("a\0b", 3), "k"},
+        {"A", std::string("k\0", 2)},
+    };
+    for (const auto& [section, key] : refused) {
+        EXPECT_FALSE(WriteProfileString(section, key, "v", path)) << section << "/" << key;
+        EXPECT_FALSE(WriteProfileString(section, key, "v", dir / "new.ini"));
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.ini"));
+    EXPECT_FALSE(WriteProfileString("A", "k", "v", ""));
+}
+
+TEST(ProfileWrite, ReplacesAtomicallyKeepingPermissions) {
+    TempDir dir;
+    const std::string path = dir / "w.ini";
+    WriteFile(path, "[A]\r\nk=1\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(WriteProfileString("A", "k", "2", path));
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed into place
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"w.ini"});  // no temporary left
+
+    // Through a link, the link stays and its target changes.
+    const std::string link = dir / "link.ini";
+    std::filesystem::create_symlink(path, link);
+    ASSERT_TRUE(WriteProfileString("A", "k", "3", link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(path), "[A]\r\nk=3\r\n");
+}
+
+TEST(ProfileWrite, FailsWithoutChangingAnything) {
+    TempDir dir;
+    // A folder that does not exist is not created.
+    EXPECT_FALSE(WriteProfileString("A", "k", "v", dir / "missing/w.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+    // A read-only file stays as it is (also for root, as the read-only attribute would).
+    const std::string readOnly = dir / "ro.ini";
+    WriteFile(readOnly, "[A]\r\nk=1\r\n");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_FALSE(WriteProfileString("A", "k", "2", readOnly));
+    EXPECT_EQ(ReadFile(readOnly), "[A]\r\nk=1\r\n");
+
+    // Writing the same value again changes nothing and succeeds.
+    ASSERT_EQ(chmod(readOnly.c_str(), 0644), 0);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(stat(readOnly.c_str(), &before), 0);
+    EXPECT_TRUE(WriteProfileString("a", "K", "1", readOnly));
+    ASSERT_EQ(stat(readOnly.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(ProfileWrite, ReadOnlyFolderFailsAndNothingChanges) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    const std::string folder = dir / "locked";
+    WriteFile(folder + "/w.ini", "[A]\r\nk=1\r\n");
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    EXPECT_FALSE(WriteProfileString("A", "k", "2", folder + "/w.ini"));
+    EXPECT_FALSE(WriteProfileString("A", "k", "2", folder + "/new.ini"));
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(ReadFile(folder + "/w.ini"), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"w.ini"});
+}
+
+TEST(ProfilePaths, BareNameLandsInCreatedConfigFolder) {
+    TempDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", dir / "deep/config");
+    EXPECT_EQ(GetProfileString("S", "K", "d", 10, "VarnixClient.ini"), "d");
+    EXPECT_FALSE(std::filesystem::exists(dir / "deep"));  // reading creates nothing
+    ASSERT_TRUE(WriteProfileString("S", "K", "v", "VarnixClient.ini"));
+    EXPECT_EQ(ReadFile(dir / "deep/config/varnix/VarnixClient.ini"), "[S]\r\nK=v\r\n");
+    EXPECT_EQ(GetProfileString("S", "K", "d", 10, "VarnixClient.ini"), "v");
+    EXPECT_EQ(ProfileLocalPath("VarnixClient.ini"), dir / "deep/config/varnix/VarnixClient.ini");
+}
+
+TEST(ProfilePaths, UncPathGoesBelowNetworkRoot) {
+    TempDir dir;
+    ScopedEnv root("VARNIX_NETWORK_ROOT", dir.path());
+    WriteFile(dir / "SRV/VarnixJobsNW/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Idle\r\n");
+    const std::string unc = "\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT";
+    EXPECT_EQ(GetProfileString("System", "SystemStatus", "Offline", 100, unc), "Idle");
+    ASSERT_TRUE(WriteProfileString("System", "DriveSpace", "5", unc));
+    EXPECT_EQ(ProfileSnapshot::Load(unc).GetInt("System", "DriveSpace", 0), 5);
+}
+
+TEST(ProfileBadInput, BinaryNulAndHugeLines) {
+    std::string binary;
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) binary += static_cast<char>(random() & 0xff);
+    binary += "\n[Good]\r\nkey=value\r\n";
+    const ProfileSnapshot p = ProfileSnapshot::Parse(binary);
+    EXPECT_EQ(p.GetString("Good", "key", "d", 100), "value");
+
+    // A NUL ends a value as it ends a C text; names with NUL simply do not match.
+    const std::string withNul("[S]\r\nk=ab\0cd\r\nn\0x=1\r\n", 21);
+    EXPECT_EQ(ProfileSnapshot::Parse(withNul).GetString("S", "k", "d", 100), "ab");
+    EXPECT_EQ(ProfileSnapshot::Parse(withNul).GetString("S", "n", "d", 100), "d");
+
+    const std::string megabyte(1 << 20, 'x');
+    TempDir dir;
+    const std::string path = dir / "big.ini";
+    WriteFile(path, "[S]\r\nbig=" + megabyte + "\r\n" + megabyte + "\r\nafter=1\r\n");
+    EXPECT_EQ(GetProfileString("S", "big", "d", 11, path), "xxxxxxxxxx");
+    EXPECT_EQ(GetProfileString("S", "after", "d", 11, path), "1");
+    EXPECT_EQ(ProfileSnapshot::Load(path).Find("S", "big")->size(), megabyte.size());
+    ASSERT_TRUE(WriteProfileString("S", "new", "2", path));
+    EXPECT_EQ(ReadFile(path),
+              "[S]\r\nbig=" + megabyte + "\r\n" + megabyte + "\r\nafter=1\r\nnew=2\r\n");
+}
+
+TEST(ProfileBadInput, ThousandsOfSections) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "[Job" + std::to_string(i) + "]\r\nJobID=Name" + std::to_string(i) +
+                "\r\nno equals here\r\n";
+    TempDir dir;
+    const std::string path = dir / "many.ini";
+    WriteFile(path, text);
+    const ProfileSnapshot p = ProfileSnapshot::Load(path);
+    for (int i : {0, 2500, 4999})
+        EXPECT_EQ(p.GetString("job" + std::to_string(i), "jobid", "d", 100),
+                  "Name" + std::to_string(i));
+    EXPECT_EQ(GetProfileString("Job4999", "JobID", "d", 100, path), "Name4999");
+    ASSERT_TRUE(WriteProfileString("Job2500", "GoodDiscs", "3", path));
+    EXPECT_EQ(GetProfileInt("Job2500", "GoodDiscs", 0, path), 3);
+    EXPECT_EQ(ReadFile(path).size(), text.size() + std::string("GoodDiscs=3\r\n").size());
+}
+
+// Random files made of the characters that matter: a write must make exactly
+// its own key read back and leave every other answer as it was, and the
+// snapshot must answer as the per-call reader does.
+TEST(ProfileBadInput, RandomFilesKeepTheirMeaningAcrossWrites) {
+    const std::string alphabet = std::string("[]=; \t\"'\r\n\0", 11) + "abAB";
+    const char* names[] = {"a", "b", "A", "ab", " a", "B "};
+    std::mt19937 random(1234);
+    TempDir dir;
+    for (int round = 0; round < 800; ++round) {
+        // A new name each round: replacing a file makes the file system flush it first.
+        const std::string path = dir / ("r" + std::to_string(round) + ".ini");
+        std::string text;
+        const int length = static_cast<int>(random() % 60);
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        WriteFile(path, text);
+        const ProfileSnapshot before = ProfileSnapshot::Parse(text);
+        for (const char* s : names)
+            for (const char* k : names) {
+                const std::string* found = before.Find(s, k);
+                ASSERT_EQ(GetProfileString(s, k, "<none>", 1000, path), found ? *found : "<none>")
+                    << "text: " << testing::PrintToString(text) << " " << s << "/" << k;
+            }
+
+        const char* section = names[random() % 6];
+        const char* key = names[random() % 6];
+        const std::string value = "v" + std::to_string(round);
+        ASSERT_TRUE(WriteProfileString(section, key, value, path));
+        const ProfileSnapshot after = ProfileSnapshot::Load(path);
+        for (const char* s : names)
+            for (const char* k : names) {
+                const std::string* was = before.Find(s, k);
+                const std::string* now = after.Find(s, k);
+                const bool written =
+                    ProfileSnapshot::Parse("[" + std::string(section) + "]\n" + key + "=x")
+                        .Find(s, k) != nullptr;
+                const std::string expected = written ? value : was ? *was : "<none>";
+                ASSERT_EQ(now ? *now : "<none>", expected)
+                    << "text: " << testing::PrintToString(text) << " wrote " << section << "/"
+                    << key << ", read " << s << "/" << k
+                    << "\nafter: " << testing::PrintToString(ReadFile(path));
+            }
+    }
+}
+
+TEST(ProfileBadInput, FileReplacedWhileRead) {
+    TempDir dir;
+    const std::string path = dir / "status.ini";
+    const std::string one = "[System]\r\nSystemStatus=One\r\n" + std::string(100000, ';') + "\r\n";
+    const std::string two = "[System]\r\n" + std::string(50000, ';') + "\r\nSystemStatus=Two\r\n";
+    ASSERT_EQ(WriteFileAtomic(path, one), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i) WriteFileAtomic(path, i % 2 ? one : two, false);
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads < 10) {
+        const std::string status = GetProfileString("System", "SystemStatus", "none", 100, path);
+        ASSERT_TRUE(status == "One" || status == "Two") << status;
+        ++reads;
+    }
+    writer.join();
+}
+
+}  // namespace
+}  // namespace varnix::platform

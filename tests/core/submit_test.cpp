@@ -1,0 +1,306 @@
+#include "job/submit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "fake_ui.h"
+#include "job/request.h"
+#include "temp_dir.h"
+
+namespace varnix {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class NoSleep : public platform::Clock {
+public:
+    void SleepMs(int) override {}
+};
+
+// Every file and folder below root, as relative paths.
+std::set<std::string> Tree(const std::string& root) {
+    std::set<std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        entries.insert(fs::relative(it->path(), root).string() + (it->is_directory() ? "/" : ""));
+    return entries;
+}
+
+// A network root with the share of \\SRV, this computer called PC7, a data
+// folder with the sample label files, and a few local files to send.
+class SubmitTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    test::ScopedEnv rootEnv{"VARNIX_NETWORK_ROOT", dir / "net"};
+    test::ScopedEnv registryEnv{"VARNIX_REGISTRY", dir / "registry.ini"};
+    test::ScopedEnv tmpEnv{"TMPDIR", dir / "tmp"};
+    std::string share = dir / "net/SRV/VarnixJobsNW";
+    test::FakeUi ui;
+    SubmitContext ctx{ui, "\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT", "PC7", nullptr};
+    JobDescription job = ZeroJob();
+    Files files;
+    SubmitEdits edits{"1", "4", "Job0"};
+
+    void SetUp() override {
+        fs::create_directories(share + "/Status");
+        fs::create_directories(dir / "tmp");
+        WriteFile(share + "/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Idle\r\n");
+        WriteFile(dir / "registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=" +
+                                            dir.path() + "/data/\r\n");
+        WriteFile(dir / "data/VarnixSample.std", "design");
+        WriteFile(dir / "data/VarnixSample.txt", "sample merge");
+        WriteFile(dir / "src/a.txt", "aaaa");
+        WriteFile(dir / "src/dir/b.txt", "bb");
+        WriteFile(dir / "src/c.wav", "c");
+        WriteFile(dir / "label.prn", "printer");
+
+        std::memcpy(job.LeadMarker, "    ", 4);
+        std::memcpy(job.TrailMarker, "////", 4);
+        SetField(job.Server, "\\\\SRV");
+        SetField(job.ShareFolder, kShareFolder);
+        SetField(job.ClientID, "PC7");
+        job.Options.DeleteFolder = 1;
+        job.Options.ClientNotify = 1;
+        job.UseLabelText = 1;
+        job.Importance = 4;
+        job.Copies = 1;
+        files = {dir / "src/a.txt", dir / "src/dir"};
+    }
+
+    std::string Request(const std::string& key = "PC7_Job0") {
+        return ReadFile(share + "/" + key + ".jrq");
+    }
+    std::set<std::string> ShareTree() {
+        std::set<std::string> tree = Tree(share);
+        tree.erase("Status/");
+        tree.erase("Status/QZSTATUS.TXT");
+        return tree;
+    }
+};
+
+TEST_F(SubmitTest, DataJobFromAnotherComputerIsCopiedAndTheRequestPlacedLast) {
+    job.PrintEnabled = 1;
+    SetField(job.LabelText, "My label");
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ShareTree(), (std::set<std::string>{
+                               "PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
+                               "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt", "PC7_Job0/Print/",
+                               "PC7_Job0/Print/VarnixSample.std", "PC7_Job0/Print/VarnixSample.txt"}));
+    EXPECT_EQ(ReadFile(share + "/PC7_Job0/Print/VarnixSample.txt"), "My label");
+    EXPECT_EQ(ReadFile(share + "/PC7_Job0/Print/VarnixSample.std"), "design");
+    EXPECT_EQ(Request(),
+              "DeleteFiles=YES\r\nBurnSpeed=0\r\nDataImageType=JOLIET\r\nClientSW=VarnixClient\r\n"
+              "ClientID=PC7\r\nJobID=Job0\r\nImportance=4\r\nCopies=1\r\nNotifyClient=Message\r\n"
+              "PrintLabel=\\\\SRV\\VarnixJobsNW\\PC7_Job0\\Print\\VarnixSample.std\r\n"
+              "Data=\\\\SRV\\VarnixJobsNW\\PC7_Job0\\Data\r\n");
+    EXPECT_TRUE(Tree(dir / "tmp").empty()) << "the temporary request is removed";
+}
+
+TEST_F(SubmitTest, OnTheServerItselfOnlyTheRequestIsPlaced) {
+    ctx.computerName = "SRV";
+    job.PrintEnabled = 1;
+    job.UseLabelText = 0;
+    SetField(job.PrintLabel, dir / "label.prn");
+    files.push_back(dir / "src/c.wav");
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(ShareTree(), (std::set<std::string>{"PC7_Job0.jrq"}));
+    const std::string request = Request();
+    for (const std::string& entry : files)
+        EXPECT_NE(request.find("\r\nData=" + entry + "\r\n"), std::string::npos) << entry;
+    EXPECT_NE(request.find("\r\nPrintLabel=" + dir / "label.prn" + "\r\n"), std::string::npos);
+}
+
+TEST_F(SubmitTest, ServerNameInAnotherCaseIsAnotherComputer) {
+    ctx.computerName = "srv";
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_TRUE(fs::exists(share + "/PC7_Job0/Data/a.txt"));
+    EXPECT_NE(Request().find("Data=\\\\SRV\\VarnixJobsNW\\PC7_Job0\\Data\r\n"), std::string::npos);
+}
+
+TEST_F(SubmitTest, PlacementByCase) {
+    struct Case {
+        const char* name;
+        const char* computer;
+        std::int32_t type;
+        bool print, labelText;
+        std::set<std::string> tree;
+    };
+    const Case cases[] = {
+        {"print only from another computer", "PC7", PrintOnly, true, false,
+         {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Print/", "PC7_Job0/Print/label.prn"}},
+        {"typed label on the server itself", "SRV", Data, true, true,
+         {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Print/", "PC7_Job0/Print/VarnixSample.std",
+          "PC7_Job0/Print/VarnixSample.txt"}},
+        {"audio from another computer", "PC7", Audio, false, false,
+         {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/c.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(share + "/PC7_Job0");
+        fs::remove(share + "/PC7_Job0.jrq");
+        ctx.computerName = c.computer;
+        job.JobType = c.type;
+        job.PrintEnabled = c.print;
+        job.UseLabelText = c.labelText;
+        SetField(job.PrintLabel, dir / "label.prn");
+        const Files list = c.type == Audio ? Files{dir / "src/c.wav"} : files;
+        ASSERT_TRUE(SubmitJob(job, list, edits, ctx));
+        EXPECT_EQ(ShareTree(), c.tree);
+        EXPECT_EQ(Request(), RequestText(job, list, std::string(c.computer) == "SRV"));
+    }
+}
+
+TEST_F(SubmitTest, ImageIsCopiedWithUpToTenParts) {
+    job.JobType = Image;
+    SetField(job.ImageFile, dir / "img/disc.gi");
+    WriteFile(dir / "img/disc.gi", "image");
+    WriteFile(dir / "img/other (1).gi", "not a part");
+    WriteFile(dir / "img/disc (1).txt", "not a part");
+    for (int i = 1; i <= 10; ++i) WriteFile(dir / ("img/disc (" + std::to_string(i) + ").GI"), "p");
+    ASSERT_TRUE(SubmitJob(job, {}, edits, ctx));
+    EXPECT_EQ(Tree(share + "/PC7_Job0/Data").size(), 11u);
+    EXPECT_NE(Request().find("ImageFile=\\\\SRV\\VarnixJobsNW\\PC7_Job0\\Data\\disc.gi\r\n"),
+              std::string::npos);
+
+    WriteFile(dir / "img/disc_(11).gi", "p");
+    edits.jobName = "Job1";
+    EXPECT_FALSE(SubmitJob(job, {}, edits, ctx));
+    EXPECT_EQ(ui.Texts().back(), "Exceeded Max DVD files for one job.  The job will not be submitted.");
+    EXPECT_TRUE(fs::is_directory(share + "/PC7_Job1/Data"));
+    EXPECT_FALSE(fs::exists(share + "/PC7_Job1.jrq"));
+}
+
+TEST_F(SubmitTest, ExistingJobFolderAsksBeforeOverwriting) {
+    WriteFile(share + "/PC7_Job0/Data/old.txt", "old");
+    ui.answers = {Answer::Cancel};
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    ASSERT_EQ(ui.messages.size(), 1u) << "Cancel adds no message";
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::OkCancel);
+    EXPECT_EQ(ui.messages[0].text,
+              "That job Directory already exists.\nClick OK to overwrite the existing data and "
+              "continue\nor click Cancel to rename your job and try again.");
+    EXPECT_EQ(ShareTree(), (std::set<std::string>{"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/old.txt"}));
+
+    ui.answers = {Answer::Ok};
+    EXPECT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_FALSE(fs::exists(share + "/PC7_Job0/Data/old.txt"));
+    EXPECT_TRUE(fs::exists(share + "/PC7_Job0/Data/a.txt"));
+}
+
+TEST_F(SubmitTest, EditsGoIntoTheJobBeforeAnyTest) {
+    edits = {"", "x", "Job9"};
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(job.Copies, 0);
+    EXPECT_EQ(job.Importance, 0);
+    EXPECT_EQ(GetField(job.JobID), "Job9");
+    EXPECT_NE(Request("PC7_Job9").find("Importance=0\r\nCopies=0\r\n"), std::string::npos);
+}
+
+TEST_F(SubmitTest, AJobTheServerListsIsRefused) {
+    WriteFile(share + "/Status/QZSTATUS.TXT", "[CompletedJobs]\r\nJob0=pc7_job0\r\n");
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "Another job of the same ID (PC7_Job0) already exists, please change "
+                              "your JobName and try again."}));
+    EXPECT_TRUE(ShareTree().empty());
+}
+
+TEST_F(SubmitTest, AFailedCopyCleansUpAndPlacesNoRequest) {
+    files.push_back(dir / "src/missing.txt");
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "Failed to write job data to the server.\nThe job will not be submitted."}));
+    EXPECT_TRUE(ShareTree().empty());
+}
+
+TEST_F(SubmitTest, NoSampleFilesWithoutADataFolder) {
+    fs::remove(dir / "registry.ini");
+    job.PrintEnabled = 1;
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Error Finding Default Print File"}));
+    EXPECT_FALSE(fs::exists(share + "/PC7_Job0.jrq"));
+}
+
+TEST_F(SubmitTest, NamesThatWouldLeaveTheShareAreRefusedBeforeAnythingIsMade) {
+    struct Case {
+        const char* server;
+        const char* client;
+        const char* jobName;
+    };
+    const Case cases[] = {
+        {"\\\\SRV", "PC7", "../../escape"}, {"\\\\SRV", "PC7", ".."},
+        {"\\\\SRV", "PC7", "a/b"},          {"\\\\SRV", "PC7", "a\\b"},
+        {"\\\\SRV", "PC7", "x:y"},          {"\\\\SRV", "..", "x"},
+        {"\\\\SRV", "PC\n7", "x"},          {"\\\\..", "PC7", "x"},
+        {"\\\\SRV\\..", "PC7", "x"},        {"SRV", "PC7", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " " + c.client + " " + c.jobName);
+        ui.messages.clear();
+        SetField(job.Server, c.server);
+        SetField(job.ClientID, c.client);
+        edits.jobName = c.jobName;
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Error");
+        EXPECT_EQ(Tree(dir / "net"), (std::set<std::string>{"SRV/", "SRV/VarnixJobsNW/",
+                                                             "SRV/VarnixJobsNW/Status/",
+                                                             "SRV/VarnixJobsNW/Status/QZSTATUS.TXT"}));
+    }
+}
+
+TEST_F(SubmitTest, AnExistingRequestIsNeverReplaced) {
+    WriteFile(share + "/PC7_Job0.jrq", "the server's");
+    EXPECT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(Request(), "the server's");
+    EXPECT_FALSE(fs::exists(share + "/.PC7_Job0.jrq.part"));
+}
+
+TEST_F(SubmitTest, ProgressOfTheDataCopyIsReported) {
+    struct Recorder : platform::CopyObserver {
+        platform::CopyProgress last;
+        bool Progress(const platform::CopyProgress& p) override {
+            last = p;
+            return true;
+        }
+        bool ConfirmReplace(const std::string&) override { return false; }
+    } recorder;
+    ctx.copyObserver = &recorder;
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(recorder.last.bytesDone, 6u);
+    EXPECT_EQ(recorder.last.bytesTotal, 6u);
+}
+
+TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
+    WriteFile(share + "/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Offline\r\n");
+    NoSleep clock;
+    bool offlineAsked = false;
+
+    ui.answers = {Answer::No};
+    EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock), SubmitOutcome::NotSubmitted);
+    EXPECT_TRUE(offlineAsked);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "The server \\\\SRV is offline.  Are you sure you want to submit this "
+                              "job to it?"}));
+    EXPECT_TRUE(ShareTree().empty());
+
+    ui.messages.clear();
+    ui.answers = {Answer::Yes};
+    EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
+              SubmitOutcome::SubmittedViewStatus);
+    ASSERT_EQ(ui.messages.size(), 1u) << "the offline question is asked once per run";
+    EXPECT_EQ(ui.messages[0].text,
+              "PC7, your job has been submitted, would you like to view the server status?");
+    EXPECT_EQ(ui.messages[0].caption, "Alert");
+}
+
+}  // namespace
+}  // namespace varnix

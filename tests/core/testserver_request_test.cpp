@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "temp_dir.h"
+#include "testserver/request_parser.h"
+
+namespace varnix::testserver {
+namespace {
+
+TEST(TestServerRequest, ReadsEveryLineItUsesWithEitherLineEnd) {
+    const std::string lines[] = {
+        "DeleteFiles=YES",
+        "BurnSpeed=0",
+        "DataImageType=JOLIET",
+        "ClientSW=VarnixClient",
+        "ClientID=PC7",
+        "JobID=Job 0",
+        "Importance=2",
+        "Copies=3",
+        "NotifyClient=Message",
+        "PrintLabel=\\\\SRV\\VarnixJobsNW\\PC7_Job 0\\Print\\VarnixSample.std",
+        "",
+        "Data=/home/user/a b",
+        "Data=/home/user/c",
+    };
+    for (const char* end : {"\r\n", "\n"}) {
+        std::string text;
+        for (const std::string& line : lines) text += line + end;
+        RequestParse parse = ParseRequest(text);
+        ASSERT_EQ(parse.error, "") << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
+        const JobRequest& request = parse.request;
+        EXPECT_EQ(request.clientId, "PC7");
+        EXPECT_EQ(request.jobId, "Job 0");
+        EXPECT_EQ(request.importance, 2);
+        EXPECT_EQ(request.copies, 3);
+        EXPECT_TRUE(request.deleteFiles);
+        ASSERT_EQ(request.files.size(), 3u);
+        EXPECT_EQ(request.files[0].key, "PrintLabel");
+        EXPECT_EQ(request.files[0].path,
+                  "\\\\SRV\\VarnixJobsNW\\PC7_Job 0\\Print\\VarnixSample.std");
+        EXPECT_EQ(request.files[1].path, "/home/user/a b");
+        EXPECT_EQ(request.files[2].path, "/home/user/c");
+    }
+}
+
+TEST(TestServerRequest, MissingLinesTakeTheirDefaults) {
+    RequestParse parse = ParseRequest("BurnSpeed=0\r\nDeleteFiles=NO\r\n");
+    ASSERT_EQ(parse.error, "");
+    EXPECT_EQ(parse.request.clientId, "");
+    EXPECT_EQ(parse.request.jobId, "");
+    EXPECT_EQ(parse.request.importance, 4);
+    EXPECT_EQ(parse.request.copies, 1);
+    EXPECT_FALSE(parse.request.deleteFiles);
+    EXPECT_TRUE(parse.request.files.empty());
+}
+
+TEST(TestServerRequest, RefusesLinesItCannotUse) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"ClientID=PC\r\nJustText\r\n", "bad line 2: no '='"},
+        {"=value\r\n", "bad line 1: no key"},
+        // A lone CR would split the value into lines of the status file.
+        {"JobID=x\r[System]\rSystemStatus=Offline\r\n", "bad line 1: control character"},
+        {std::string("JobID=a\0b\n", 10), "bad line 1: control character"},
+        {"Copies=lots\n", "bad line 1: Copies must be a number from 1 to 10000"},
+        {"Copies=0\n", "bad line 1: Copies must be a number from 1 to 10000"},
+        {"Copies=10001\n", "bad line 1: Copies must be a number from 1 to 10000"},
+        {"Copies=-1\n", "bad line 1: Copies must be a number from 1 to 10000"},
+        {"Importance=10\n", "bad line 1: Importance must be a number from 0 to 9"},
+        {"ClientID=A\nClientID=B\n", "bad line 2: ClientID given twice"},
+        {"JobID=A\njobid=B\n", "bad line 2: JobID given twice"},
+        {"Data=\n", "bad line 1: Data= without a path"},
+        {"AudioFile=  \r\n", "bad line 1: AudioFile= without a path"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseRequest(c.text).error, c.error) << c.text;
+}
+
+TEST(TestServerRequest, JobKeysThatCouldLeaveTheShareAreRefused) {
+    for (const char* safe : {"PC7_Job0", "Client Name_Job 1", "PC_a..b", "PC_[1]"})
+        EXPECT_EQ(JobKeyProblem(safe), "") << safe;
+    const std::string unsafe[] = {"",     ".",    "..",  " . ",    "PC_x.", "PC_x ",       "a/b",
+                                  "a\\b", "../x", "C:x", "a*b",    "a?b",   "..\\..\\etc", "a\"b",
+                                  "a<b",  "a>b",  "a|b", "a\001b", "a\tb",  "a\x7f"};
+    for (const std::string& key : unsafe) {
+        EXPECT_NE(JobKeyProblem(key), "") << key;
+        // What a refused request is listed under must itself be harmless.
+        if (!key.empty()) {
+            EXPECT_EQ(JobKeyProblem(HarmlessName(key)), "") << key;
+        }
+    }
+    EXPECT_EQ(HarmlessName("PC\\..\\..\\x:y"), "PC_.._.._x_y");
+}
+
+TEST(TestServerRequest, MapsUncTextsBelowTheNetworkRoot) {
+    EXPECT_EQ(MapRequestPath("\\\\SRV\\VarnixJobsNW\\PC_J\\Data", "/net"),
+              "/net/SRV/VarnixJobsNW/PC_J/Data");
+    EXPECT_EQ(MapRequestPath("\\\\SRV\\VarnixJobsNW\\x", "/net/"), "/net/SRV/VarnixJobsNW/x");
+    EXPECT_EQ(MapRequestPath("/home/user/song.wav", "/net"), "/home/user/song.wav");
+}
+
+TEST(TestServerRequest, ChecksThatEveryNamedFileExists) {
+    test::TempDir root;
+    test::WriteFile(root / "SRV/VarnixJobsNW/PC_J/Data/a.txt", "a");
+    test::WriteFile(root / "local/label.std", "l");
+
+    JobRequest request;
+    request.files = {{"Data", "\\\\SRV\\VarnixJobsNW\\PC_J\\Data"},
+                     {"PrintLabel", root / "local/label.std"}};
+    EXPECT_EQ(CheckRequestFiles(request, root.path()), "");
+
+    request.files.push_back({"AudioFile", "\\\\SRV\\VarnixJobsNW\\PC_J\\Data\\gone.wav"});
+    request.files.push_back({"ImageFile", root / "local/gone.iso"});
+    EXPECT_EQ(CheckRequestFiles(request, root.path()),
+              "missing file AudioFile=\\\\SRV\\VarnixJobsNW\\PC_J\\Data\\gone.wav");
+}
+
+TEST(TestServerRequest, RecognisesAbortMessages) {
+    EXPECT_TRUE(IsAbortMessage("Message=Abort\r\nClientID=PC1\r\n"));
+    EXPECT_TRUE(IsAbortMessage("ClientID=PC1\nmessage = abort\n"));
+    EXPECT_FALSE(IsAbortMessage("Message=Aborted\r\n"));
+    EXPECT_FALSE(IsAbortMessage("ClientID=PC1\r\n"));
+    EXPECT_FALSE(IsAbortMessage(""));
+}
+
+}  // namespace
+}  // namespace varnix::testserver

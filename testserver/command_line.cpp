@@ -1,0 +1,84 @@
+#include "testserver/command_line.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace varnix::testserver {
+
+namespace {
+
+template <typename Number>
+bool ParseValue(const std::string& text, Number low, Number high, Number& out) {
+    Number value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if constexpr (std::is_floating_point_v<Number>)
+        if (!std::isfinite(value)) return false;
+    if (value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "usage: varnix-testserver --name NAME [--root DIR] [--disc-seconds S] [--poll-ms MS]\n"
+           "                        [--description TEXT] [--drive-space MB] [--once] [--quiet]\n"
+           "Serves the job share of machine NAME at <root>/NAME/VarnixJobsNW (root:\n"
+           "$VARNIX_NETWORK_ROOT, else /mnt/varnix). Every disc takes S seconds (default 5);\n"
+           "the share is looked at every MS milliseconds (default 200). --once exits when\n"
+           "nothing is left to do; --quiet prints nothing but errors.\n";
+}
+
+std::string ParseCommandLine(const std::vector<std::string>& args, CommandLine& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i], value;
+        bool inlineValue = false;
+        if (auto equals = option.find('='); option.rfind("--", 0) == 0 && equals != option.npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+            inlineValue = true;
+        }
+        if (option == "--help" || option == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (option == "--once" || option == "--quiet") {
+            if (inlineValue) return option + " takes no value";
+            if (option == "--once")
+                out.once = true;
+            else
+                out.server.echo = false;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return option + " needs a value";
+            value = args[++i];
+        }
+        if (option == "--name") {
+            out.server.name = value;
+        } else if (option == "--root") {
+            out.server.root = value;
+        } else if (option == "--description") {
+            out.server.description = value;
+        } else if (option == "--disc-seconds") {
+            if (!ParseValue(value, 0.0, 86400.0, out.server.discSeconds))
+                return "--disc-seconds needs a number of seconds from 0 to 86400";
+        } else if (option == "--poll-ms") {
+            if (!ParseValue(value, 1, 60000, out.pollMs))
+                return "--poll-ms needs a number of milliseconds from 1 to 60000";
+        } else if (option == "--drive-space") {
+            int megabytes = 0;
+            if (!ParseValue(value, 0, INT_MAX, megabytes))
+                return "--drive-space needs a whole number of megabytes";
+            out.server.driveSpaceMb = megabytes;
+        } else {
+            return "unknown option " + option;
+        }
+    }
+    if (!out.help && out.server.name.empty()) return "--name is required";
+    return "";
+}
+
+}  // namespace varnix::testserver

@@ -1,0 +1,184 @@
+#include "testserver/request_parser.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace varnix::testserver {
+
+namespace {
+
+bool IsControl(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Decimal digits only, within [low, high]; false otherwise.
+bool ParseNumber(std::string_view text, int low, int high, int& out) {
+    text = Trim(text);
+    if (text.empty() || text.size() > 9) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+bool IsForbiddenInName(char c) {
+    switch (c) {
+        case '/':
+        case '\\':
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '|':
+        case '?':
+        case '*':
+            return true;
+        default:
+            return IsControl(c);
+    }
+}
+
+constexpr const char* kFileKeys[] = {"Data", "AudioFile", "ImageFile", "PrintLabel"};
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (IsControl(c)) c = '?';
+    return out;
+}
+
+RequestParse ParseRequest(std::string_view text) {
+    RequestParse result;
+    JobRequest& request = result.request;
+    bool haveClient = false, haveJob = false, haveCopies = false, haveImportance = false;
+    int lineNumber = 0;
+    auto fail = [&](const std::string& why) {
+        result.error = "bad line " + std::to_string(lineNumber) + ": " + why;
+        return result;
+    };
+
+    while (!text.empty()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (Trim(line).empty()) continue;
+
+        // A stray CR or NUL inside a value would reach the status file and split its lines.
+        for (char c : line)
+            if (IsControl(c) && c != '\t') return fail("control character");
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) return fail("no '='");
+        std::string_view key = Trim(line.substr(0, equals));
+        std::string_view value = line.substr(equals + 1);
+        if (key.empty()) return fail("no key");
+
+        if (SameName(key, "ClientID")) {
+            if (haveClient) return fail("ClientID given twice");
+            haveClient = true;
+            request.clientId = std::string(value);
+        } else if (SameName(key, "JobID")) {
+            if (haveJob) return fail("JobID given twice");
+            haveJob = true;
+            request.jobId = std::string(value);
+        } else if (SameName(key, "Copies")) {
+            if (haveCopies) return fail("Copies given twice");
+            haveCopies = true;
+            if (!ParseNumber(value, 1, 10000, request.copies))
+                return fail("Copies must be a number from 1 to 10000");
+        } else if (SameName(key, "Importance")) {
+            if (haveImportance) return fail("Importance given twice");
+            haveImportance = true;
+            if (!ParseNumber(value, 0, 9, request.importance))
+                return fail("Importance must be a number from 0 to 9");
+        } else if (SameName(key, "DeleteFiles")) {
+            request.deleteFiles = SameName(Trim(value), "YES");
+        } else {
+            for (const char* fileKey : kFileKeys) {
+                if (!SameName(key, fileKey)) continue;
+                if (Trim(value).empty()) return fail(std::string(fileKey) + "= without a path");
+                request.files.push_back({fileKey, std::string(value)});
+            }
+        }
+    }
+    return result;
+}
+
+bool IsAbortMessage(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        if (SameName(Trim(line.substr(0, equals)), "Message") &&
+            SameName(Trim(line.substr(equals + 1)), "Abort"))
+            return true;
+    }
+    return false;
+}
+
+std::string JobKeyProblem(std::string_view key) {
+    if (key.empty()) return "empty job name";
+    if (key.find_first_not_of(". ") == std::string_view::npos)
+        return "job name made of dots and blanks only";
+    if (key.back() == '.' || key.back() == ' ') return "job name ends with a dot or blank";
+    for (char c : key) {
+        if (IsControl(c)) return "control character in job name";
+        if (IsForbiddenInName(c)) return std::string("character '") + c + "' in job name";
+    }
+    return "";
+}
+
+std::string HarmlessName(std::string_view key) {
+    std::string out(key);
+    for (char& c : out)
+        if (IsForbiddenInName(c)) c = '_';
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.back() = '_';
+    if (out.find_first_not_of(". ") == std::string::npos) out.assign(out.size(), '_');
+    return out;
+}
+
+std::string MapRequestPath(std::string_view path, std::string_view networkRoot) {
+    if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') return std::string(path);
+    std::string local(networkRoot);
+    if (!local.empty() && local.back() == '/') local.pop_back();
+    local += '/';
+    for (char c : path.substr(2)) local += c == '\\' ? '/' : c;
+    return local;
+}
+
+std::string CheckRequestFiles(const JobRequest& request, std::string_view networkRoot) {
+    for (const RequestFile& file : request.files) {
+        std::error_code error;
+        if (!std::filesystem::exists(MapRequestPath(file.path, networkRoot), error))
+            return "missing file " + file.key + "=" + file.path;
+    }
+    return "";
+}
+
+}  // namespace varnix::testserver

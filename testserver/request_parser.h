@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the test server reads from a job request and the checks it makes
+// before a job may enter the queue.
+namespace varnix::testserver {
+
+// One line that names a file the job needs: Data, AudioFile, ImageFile or PrintLabel.
+struct RequestFile {
+    std::string key;
+    std::string path;  // as written: a UNC text or a path on this machine
+};
+
+struct JobRequest {
+    std::string clientId;  // empty when the request has no ClientID line
+    std::string jobId;     // empty when the request has no JobID line
+    int importance = 4;    // 0 is the most urgent
+    int copies = 1;
+    bool deleteFiles = false;
+    std::vector<RequestFile> files;
+};
+
+struct RequestParse {
+    JobRequest request;
+    std::string error;  // empty when the request can be used; else why not
+};
+
+// Reads the key=value lines (CR LF or LF ends). Blank lines are skipped; keys
+// match without regard to case; unknown keys are allowed.
+RequestParse ParseRequest(std::string_view text);
+
+// True when the message file text holds the line "Message=Abort" (CR LF or LF
+// ends; names and the value compared without regard to case).
+bool IsAbortMessage(std::string_view text);
+
+// Empty when key can be one folder and file name inside the share; else why not.
+// Refused: empty, only dots and blanks, a trailing dot or blank, a path
+// separator, a control character, or one of < > : " | ? *.
+std::string JobKeyProblem(std::string_view key);
+
+// key with every character that JobKeyProblem objects to replaced by '_', so a
+// refused request can still be listed under a harmless name.
+std::string HarmlessName(std::string_view key);
+
+// Where a path of a request lives here: \\NAME\SHARE\rest becomes
+// <networkRoot>/NAME/SHARE/rest; any other text is a local path.
+std::string MapRequestPath(std::string_view path, std::string_view networkRoot);
+
+// Empty when every file the request names exists; else the reason, naming the
+// first one that is missing.
+std::string CheckRequestFiles(const JobRequest& request, std::string_view networkRoot);
+
+// Case-insensitive comparison of ASCII texts, as Windows compares names.
+bool SameName(std::string_view a, std::string_view b);
+
+// text with control characters shown as '?', for the log and the console.
+std::string Printable(std::string_view text);
+
+}  // namespace varnix::testserver
