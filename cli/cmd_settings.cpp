@@ -9,13 +9,18 @@ namespace varnix::cli {
 
 namespace {
 
-int Run(const Args&) {
+int Run(const Args& args) {
     // What the program does with its settings at start, without a server search.
     const std::string& path = SettingsPath();
     JobDescription job = ZeroJob();
     Files files;
     ResetJob(job, files, path);
-    const std::string server = ReadCurrentServer(path);
+    std::string server = ReadCurrentServer(path);
+    if (args.Has("--server")) {
+        const auto chosen = ChosenServer(args);
+        if (!chosen) return kExitUsage;
+        server = *chosen;
+    }
     SaveCurrentServer(server, path);
 
     const JobOptions& o = job.Options;
@@ -48,12 +53,13 @@ const Command& SettingsCommand() {
     static const Command command{
         "settings",
         "read the settings file as the program does at start and print it",
-        "usage: varnix settings\n"
+        "usage: varnix settings [--server \\\\NAME]\n"
         "\n"
         "Finds the settings file (through the DataPath value), fills in missing option\n"
         "defaults and the current server as the program does at start, then prints the\n"
-        "settings file path, the current server and the option defaults as Key=Value lines.\n",
-        {},
+        "settings file path, the current server and the option defaults as Key=Value lines.\n"
+        "  --server \\\\NAME   make NAME the current server first\n",
+        {{"--server", true}},
         Run};
     return command;
 }

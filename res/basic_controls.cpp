@@ -39,7 +39,6 @@ void StaticControl::mouseReleaseEvent(QMouseEvent* event) {
 GroupBoxControl::GroupBoxControl(QWidget* parent) : QGroupBox(parent) {}
 
 void GroupBoxControl::paintEvent(QPaintEvent*) {
-    fprintf(stderr, "paint %s\n", qPrintable(title()));
     QPainter painter(this);
     const QFontMetrics fm(font());
     const int top = fm.height() / 2;
@@ -57,7 +56,10 @@ void GroupBoxControl::paintEvent(QPaintEvent*) {
     const QString text = title();
     if (text.isEmpty()) return;
     // The caption starts one average character in and blanks the line behind it.
-    const int indent = std::max(4, fm.averageCharWidth() + 2);
+    const int average =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+        52;
+    const int indent = std::max(4, average + 2);
     QRect caption(indent, 0, fm.horizontalAdvance(text) + 4, fm.height());
     caption = caption.intersected(rect());
     painter.fillRect(caption, pal.color(backgroundRole()));

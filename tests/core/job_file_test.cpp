@@ -66,7 +66,7 @@ TEST_F(JobFileTest, DataJobRoundTrip) {
     const std::string path = dir / "job.qjb";
 
     ASSERT_TRUE(SaveJobFileTo(path, job, files, ui));
-    EXPECT_EQ(job.FileCount, 2);
+    EXPECT_EQ(+job.FileCount, 2);
     EXPECT_EQ(ReadFile(path), Raw(job) + std::string("C:\\a.txt\0D:\\dir\0", 16));
     EXPECT_EQ(fs::file_size(path), 1614u + 9 + 7);
 
@@ -87,7 +87,7 @@ TEST_F(JobFileTest, JobsWithoutEntriesAreTheRecordAlone) {
         const std::string path = dir / ("t" + std::to_string(type) + ".qjb");
         ASSERT_TRUE(SaveJobFileTo(path, job, {}, ui));
         EXPECT_EQ(fs::file_size(path), 1614u) << type;
-        EXPECT_EQ(job.FileCount, 0);
+        EXPECT_EQ(+job.FileCount, 0);
     }
 }
 
@@ -170,8 +170,8 @@ TEST_F(JobFileTest, CountsAreCorrectedOnLoad) {
         JobDescription loaded = NewJob();
         Files files;
         ASSERT_TRUE(LoadJobFile(path, loaded, files, ui));
-        EXPECT_EQ(loaded.Copies, c.loadedCopies) << c.copies;
-        EXPECT_EQ(loaded.Importance, c.loadedImportance) << c.importance;
+        EXPECT_EQ(+loaded.Copies, c.loadedCopies) << c.copies;
+        EXPECT_EQ(+loaded.Importance, c.loadedImportance) << c.importance;
     }
 }
 
@@ -248,23 +248,23 @@ TEST_F(JobFileTest, LegacyRecordLoadsWithTheCurrentServer) {
 
     EXPECT_EQ(std::string(job.LeadMarker, 4), "    ");
     EXPECT_EQ(std::string(job.TrailMarker, 4), "////");
-    EXPECT_EQ(job.JobType, Audio);
+    EXPECT_EQ(+job.JobType, Audio);
     EXPECT_EQ(GetField(job.JobID), "Old Job");
-    EXPECT_EQ(job.DataSizeLow, 700000u);
-    EXPECT_EQ(job.DataSizeHigh, 1u);
+    EXPECT_EQ(+job.DataSizeLow, 700000u);
+    EXPECT_EQ(+job.DataSizeHigh, 1u);
     EXPECT_EQ(GetField(job.DataSizeText), "4096.66 MB");
     EXPECT_EQ(GetField(job.ImageFile), "C:\\img\\disc.iso");
-    EXPECT_EQ(job.FileCount, 2);
+    EXPECT_EQ(+job.FileCount, 2);
     EXPECT_EQ(GetField(job.LabelText), "Label text");
     EXPECT_EQ(GetField(job.MergeFile), "C:\\labels\\merge.txt");
     EXPECT_EQ(GetField(job.PrintLabel), "C:\\labels\\cd.std");
-    EXPECT_EQ(job.UseLabelText, 0);
-    EXPECT_EQ(job.PrintEnabled, 1);
-    EXPECT_EQ(job.Importance, 2);
-    EXPECT_EQ(job.Copies, 25);
+    EXPECT_EQ(+job.UseLabelText, 0);
+    EXPECT_EQ(+job.PrintEnabled, 1);
+    EXPECT_EQ(+job.Importance, 2);
+    EXPECT_EQ(+job.Copies, 25);
     EXPECT_EQ(GetField(job.Server), "\\\\SRV");
     EXPECT_EQ(GetField(job.ShareFolder), kShareFolder);
-    EXPECT_EQ(job.Reserved, 77u);
+    EXPECT_EQ(+job.Reserved, 77u);
     EXPECT_EQ(GetField(job.ClientID), "OLDPC");
     EXPECT_EQ(GetField(job.Options.VolumeName), "MYDISC");
     const JobOptions& o = job.Options;
@@ -290,7 +290,7 @@ TEST_F(JobFileTest, LegacyTextsAreCutToFit) {
     EXPECT_EQ(GetField(job.JobID), std::string(99, 'J'));
     EXPECT_EQ(GetField(job.ClientID), std::string(31, 'C'));
     EXPECT_EQ(files, (Files{std::string(260, 's'), std::string(260, 't')}));
-    EXPECT_EQ(job.Copies, 0);  // corrected by loading, not by the conversion
+    EXPECT_EQ(+job.Copies, 0);  // corrected by loading, not by the conversion
 }
 
 TEST_F(JobFileTest, ConversionRefusesABadCount) {

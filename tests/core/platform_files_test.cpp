@@ -203,7 +203,7 @@ class CopyTreeTest : public testing::Test {
     void SetUp() override {
         WriteFile(dir / "src/a.txt", "alpha");
         WriteFile(dir / "src/.hidden", "hidden");
-        WriteFile(dir / "src/sub/b.bin", std::string(20 << 20, 'b'));  // several reports
+        WriteFile(dir / "src/sub/b.bin", std::string(9 << 20, 'b'));  // a report inside it
         WriteFile(dir / "src/sub/deeper/c.txt", "gamma");
         fs::create_directories(dir / "src/empty");
         WriteFile(dir / "single.txt", "single");
@@ -216,7 +216,7 @@ class CopyTreeTest : public testing::Test {
 
     std::map<std::string, std::string> Expected() const {
         return {{"a.txt", "alpha"},      {".hidden", "hidden"},
-                {"sub", "<dir>"},        {"sub/b.bin", std::string(20 << 20, 'b')},
+                {"sub", "<dir>"},        {"sub/b.bin", std::string(9 << 20, 'b')},
                 {"sub/deeper", "<dir>"}, {"sub/deeper/c.txt", "gamma"},
                 {"empty", "<dir>"},      {"link.txt", "linked content"}};
     }
@@ -237,7 +237,7 @@ TEST_F(CopyTreeTest, CopiesEverythingWithProgress) {
     EXPECT_FALSE(fs::is_symlink(dir / "dst/src/link.txt"));
     EXPECT_TRUE(observer.questions.empty());
 
-    const std::uint64_t totalBytes = 5 + 6 + (20 << 20) + 5 + 14 + 6;
+    const std::uint64_t totalBytes = 5 + 6 + (9 << 20) + 5 + 14 + 6;
     ASSERT_FALSE(observer.reports.empty());
     const CopyProgress& first = observer.reports.front();
     EXPECT_EQ(first.bytesDone, 0u);

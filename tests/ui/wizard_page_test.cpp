@@ -64,6 +64,17 @@ bool ShownOnHost(QWidget* page) { return !page->isHidden(); }
 
 }  // namespace
 
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace QTest {
+template <>
+char* toString(const std::vector<std::string>& log) {
+    std::string text;
+    for (const std::string& line : log) text += (text.empty() ? "" : ", ") + line;
+    return qstrdup(text.c_str());
+}
+}  // namespace QTest
+
 class WizardPageTest : public QObject {
     Q_OBJECT
 private slots:

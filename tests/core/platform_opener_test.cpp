@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/opener.h"
+#include "temp_dir.h"
+
+namespace varnix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
+
+// A stand-in program that writes its process id and arguments to out, one per
+// line; the file appears whole (renamed into place), so a reader never sees half.
+void WriteRecorder(const std::string& path, const std::string& out) {
+    WriteFile(path,
+              "#!/bin/sh\n"
+              "{ echo $$; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+                  out +
+                  ".part'\n"
+                  "/bin/mv '" +
+                  out + ".part' '" + out + "'\n");
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Waits (boundedly) for a condition that another process makes true.
+template <class Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+bool ProcessGone(const std::string& pid) {
+    // A child nobody waits for stays in the table as a zombie.
+    return !fs::exists("/proc/" + pid);
+}
+
+TEST(OpenWithViewerTest, StartsTheViewerDetachedAndCollectsIt) {
+    TempDir dir;
+    WriteRecorder(dir / "viewer", dir / "out");
+    ScopedEnv viewer("VARNIX_VIEWER", dir / "viewer");
+    ASSERT_EQ(OpenWithViewer("/mnt/varnix/SRV/VarnixJobsNW/Log/QZLog.txt"), 0);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "out"); }));
+    const std::string out = ReadFile(dir / "out");
+    const std::string pid = out.substr(0, out.find('\n'));
+    EXPECT_EQ(out, pid + "\n/mnt/varnix/SRV/VarnixJobsNW/Log/QZLog.txt\n");
+    EXPECT_TRUE(Eventually([&] { return ProcessGone(pid); })) << "viewer " << pid << " not reaped";
+
+    // A path that looks like an option is passed as a path.
+    fs::remove(dir / "out");
+    ASSERT_EQ(OpenWithViewer("-log.txt"), 0);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "out"); }));
+    EXPECT_NE(ReadFile(dir / "out").find("\n./-log.txt\n"), std::string::npos);
+}
+
+TEST(OpenWithViewerTest, MissingViewerGivesTheErrorNumber) {
+    TempDir dir;
+    {
+        ScopedEnv viewer("VARNIX_VIEWER", dir / "no-such-viewer");
+        EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), ENOENT);
+    }
+    {
+        ScopedEnv viewer("VARNIX_VIEWER", "");
+        ScopedEnv path("PATH", dir.path());  // no xdg-open on it
+        EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), ENOENT);
+    }
+    {
+        WriteFile(dir / "not-executable", "#!/bin/sh\n");
+        ScopedEnv viewer("VARNIX_VIEWER", dir / "not-executable");
+        if (geteuid() != 0) EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), EACCES);
+    }
+}
+
+TEST(OpenAddressTest, TriesXdgOpenThenBrowserThenDefault) {
+    const std::string address = "http://www.example.com/manuals.html";
+    TempDir dir;
+    ScopedEnv path("PATH", dir / "bin");
+    fs::create_directories(dir / "bin");
+    {
+        ScopedEnv browser("BROWSER", "");
+        EXPECT_EQ(OpenAddress(address), 31);  // nothing to open it with
+        EXPECT_EQ(OpenAddress(""), 2);
+    }
+    {
+        // $BROWSER: a list of commands; "%s" stands for the address.
+        WriteRecorder(dir / "bin/mybrowser", dir / "browser.out");
+        ScopedEnv browser("BROWSER", "missing-one:mybrowser --new-tab %s");
+        EXPECT_EQ(OpenAddress(address), 33);
+        ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "browser.out"); }));
+        const std::string out = ReadFile(dir / "browser.out");
+        EXPECT_EQ(out.substr(out.find('\n')), "\n--new-tab\n" + address + "\n");
+    }
+    {
+        WriteRecorder(dir / "bin/x-www-browser", dir / "default.out");
+        ScopedEnv browser("BROWSER", "missing-one");
+        EXPECT_EQ(OpenAddress(address), 33);
+        ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "default.out"); }));
+        const std::string out = ReadFile(dir / "default.out");
+        EXPECT_EQ(out.substr(out.find('\n')), "\n" + address + "\n");
+    }
+    {
+        WriteRecorder(dir / "bin/xdg-open", dir / "xdg.out");
+        EXPECT_EQ(OpenAddress(address), 33);
+        ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "xdg.out"); }));
+        const std::string out = ReadFile(dir / "xdg.out");
+        EXPECT_EQ(out.substr(out.find('\n')), "\n" + address + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace varnix::platform

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "temp_dir.h"
+
+namespace varnix::platform {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(Registry, DataPathFromTheMachineKeyFile) {
+    TempDir dir;
+    const std::string file = dir / "registry.ini";
+    ScopedEnv registry("VARNIX_REGISTRY", file);
+    EXPECT_EQ(ReadRegistryDataPath(), std::nullopt);  // no file
+
+    WriteFile(file, "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\nDataPath=/wrong/\r\n");
+    EXPECT_EQ(ReadRegistryDataPath(), std::nullopt);  // no key
+
+    WriteFile(file,
+              "[hkey_local_machine\\software\\corvane\\varnix]\r\ndatapath = /var/lib/varnix/\r\n");
+    EXPECT_EQ(ReadRegistryDataPath(), "/var/lib/varnix/");
+
+    const std::string fits(259, 'p'), tooLong(260, 'p');
+    WriteFile(file, "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=" + fits + "\r\n");
+    EXPECT_EQ(ReadRegistryDataPath(), fits);
+    WriteFile(file,
+              "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=" + tooLong + "\r\n");
+    EXPECT_EQ(ReadRegistryDataPath(), std::nullopt);
+}
+
+TEST(ComputerNameTest, EnvironmentThenHostName) {
+    {
+        ScopedEnv name("VARNIX_COMPUTERNAME", "WORKSTATION7");
+        EXPECT_EQ(ComputerName(), "WORKSTATION7");
+    }
+    ScopedEnv name("VARNIX_COMPUTERNAME", "");
+    char host[HOST_NAME_MAX + 1] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string expected = std::string(host).substr(0, std::string(host).find('.'));
+    EXPECT_EQ(ComputerName(), expected);
+}
+
+TEST(Paths, UncTextsMapBelowTheNetworkRoot) {
+    {
+        ScopedEnv root("VARNIX_NETWORK_ROOT", "/srv/net/");
+        EXPECT_EQ(NetworkRoot(), "/srv/net/");
+        EXPECT_EQ(LocalPath("\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT"),
+                  "/srv/net/SRV/VarnixJobsNW/Status/QZSTATUS.TXT");
+        EXPECT_EQ(LocalPath("/home/u/file.txt"), "/home/u/file.txt");
+        EXPECT_EQ(LocalPath("relative\\name"), "relative\\name");
+    }
+    ScopedEnv root("VARNIX_NETWORK_ROOT", "");
+    EXPECT_EQ(LocalPath("\\\\SRV\\VarnixJobsNW\\"), "/mnt/varnix/SRV/VarnixJobsNW/");
+}
+
+TEST(Paths, ConfigFolder) {
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(ConfigFolder(), "/cfg/varnix/");
+    }
+    ScopedEnv config("XDG_CONFIG_HOME", "");
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(ConfigFolder(), "/home/someone/.config/varnix/");
+}
+
+}  // namespace
+}  // namespace varnix::platform

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The whole loop through the command-line client: each job type built, shown,
+# submitted to a running test server and followed to its completion; an abort;
+# the exit statuses scripts rely on.
+set -euo pipefail
+
+varnix="$VARNIX_BIN/cli/varnix"
+testserver="$VARNIX_BIN/testserver/varnix-testserver"
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export VARNIX_NETWORK_ROOT="$work/net" VARNIX_REGISTRY="$work/registry.ini"
+export VARNIX_COMPUTERNAME=PC7 XDG_CONFIG_HOME="$work/config"
+mkdir -p "$work/net" "$work/data" "$work/src/dir"
+printf '[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n' "$work" >"$VARNIX_REGISTRY"
+cp "$VARNIX_SOURCE"/scripts/demo-data/VarnixSample.* "$work/data/"
+echo a >"$work/src/a.txt"
+echo b >"$work/src/dir/b.txt"
+echo tune >"$work/src/track1.wav"
+echo tune >"$work/src/track2.MP3"
+echo image >"$work/src/disc.gi"
+echo part >"$work/src/disc (1).gi"
+echo label >"$work/src/label.prn"
+
+fail() { echo "FAIL: $*"; exit 1; }
+expect_exit() {
+    local want=$1; shift
+    set +e; "$@" >"$work/out" 2>"$work/err"; local got=$?; set -e
+    [ "$got" = "$want" ] || { cat "$work/out" "$work/err"; fail "'$*' exited $got, not $want"; }
+}
+
+# Usage errors exit 2, before anything else.
+expect_exit 2 "$varnix"
+expect_exit 2 "$varnix" frobnicate
+expect_exit 2 "$varnix" status --filter everything --server SRV
+expect_exit 2 "$varnix" new --type data -o "$work/x.qjb"
+expect_exit 0 "$varnix" submit --help
+expect_exit 1 "$varnix" status   # no current server yet
+
+"$testserver" --name SRV --disc-seconds 0.05 --poll-ms 20 --quiet &
+server_pid=$!
+for _ in $(seq 100); do "$varnix" online --server SRV >/dev/null 2>&1 && break; sleep 0.05; done
+expect_exit 0 "$varnix" online --server SRV
+expect_exit 0 "$varnix" settings --server '\\SRV'
+grep -qx 'Computer=\\\\SRV' "$work/out" || fail "settings did not store the server"
+
+expect_exit 0 "$varnix" servers --json
+grep -qF '"server": "\\\\SRV"' "$work/out" || fail "servers did not find SRV: $(cat "$work/out")"
+
+wait_for() {  # job key, status text
+    for _ in $(seq 200); do
+        "$varnix" status --json | grep -qF "{\"id\": \"$1\", \"client\": \"PC7\", \"status\": \"$2\"}" && return 0
+        sleep 0.05
+    done
+    "$varnix" status; fail "$1 never reached '$2'"
+}
+
+submit() {  # name, then the arguments of `varnix new`
+    local name=$1; shift
+    expect_exit 0 "$varnix" new --name "$name" "$@" -o "$work/$name.qjb"
+    expect_exit 0 "$varnix" request "$work/$name.qjb"
+    cp "$work/out" "$work/$name.jrq"
+    expect_exit 0 "$varnix" submit "$work/$name.qjb"
+    wait_for "PC7_$name" Completed
+}
+
+submit DataJob --type data --label-text "Hello" "$work/src/a.txt" "$work/src/dir"
+grep -qF $'Data=\\\\SRV\\VarnixJobsNW\\PC7_DataJob\\Data\r' "$work/DataJob.jrq" || fail "data request"
+submit AudioJob --type audio --copies 2 "$work/src/track1.wav" "$work/src/track2.MP3"
+grep -qF $'AudioFile=\\\\SRV\\VarnixJobsNW\\PC7_AudioJob\\Data\\track2.MP3\r' "$work/AudioJob.jrq" || fail "audio request"
+submit ImageJob --type image --image "$work/src/disc.gi"
+submit PrintJob --type print --print-file "$work/src/label.prn"
+grep -qF $'PrintLabel=\\\\SRV\\VarnixJobsNW\\PC7_PrintJob\\Print\\label.prn\r' "$work/PrintJob.jrq" || fail "print request"
+
+# The same name again is refused while the server lists it.
+expect_exit 1 "$varnix" submit "$work/DataJob.qjb"
+grep -qF "Another job of the same ID (PC7_DataJob) already exists" "$work/err" || fail "duplicate not refused"
+
+# An abort: a long job, aborted while it records.
+expect_exit 0 "$varnix" new --name Long --type data --copies 10000 "$work/src/a.txt" -o "$work/Long.qjb"
+expect_exit 0 "$varnix" submit "$work/Long.qjb"
+for _ in $(seq 100); do "$varnix" status | grep -q "PC7_Long.*Recording" && break; sleep 0.05; done
+expect_exit 0 "$varnix" abort PC7_Long
+wait_for PC7_Long Aborted
+
+# show --json carries every field.
+expect_exit 0 "$varnix" show --json "$work/AudioJob.qjb"
+for key in LeadMarker JobType JobID DataSizeLow DataSizeHigh DataSizeText ImageFile FileCount \
+    LabelText MergeFile PrintLabel UseLabelText PrintEnabled Importance Copies Server ShareFolder \
+    ClientID VolumeName BurnSpeed DVD CloseDisc DeleteFolder RejectNotBlank VerifyDisc SetNow Mode2 \
+    SessionAtOnce FileSystem ClientNotify UseMergeFile Reserved TrailMarker Files; do
+    grep -qF "\"$key\": " "$work/out" || fail "show --json lacks $key"
+done
+grep -qF '"Copies": 2,' "$work/out" || fail "show --json copies"
+
+# Offline: the server stops, submit asks and is refused without --yes.
+kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=
+expect_exit 1 "$varnix" online --server SRV
+expect_exit 0 "$varnix" new --name Late --type data "$work/src/a.txt" -o "$work/Late.qjb"
+expect_exit 1 "$varnix" submit "$work/Late.qjb"
+grep -qF "The server \\\\SRV is offline." "$work/err" || fail "no offline question"
+[ ! -e "$work/net/SRV/VarnixJobsNW/PC7_Late.jrq" ] || fail "submitted after No"
+expect_exit 0 "$varnix" submit --yes "$work/Late.qjb"
+[ -e "$work/net/SRV/VarnixJobsNW/PC7_Late.jrq" ] || fail "not submitted after Yes"
+echo "cli loop: ok"

@@ -1,0 +1,210 @@
+// The picture button: which picture is drawn in which state, the companion
+// window, and a button whose pictures are missing.
+
+#include <QDialog>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/control_factory.h"
+#include "controls/hover_button.h"
+#include "res/bitmaps.h"
+#include "res/dialog_builder.h"
+
+using namespace varnix;
+
+namespace {
+
+QPixmap Solid(QColor colour) {
+    QPixmap pixmap(40, 20);
+    pixmap.fill(colour);
+    return pixmap;
+}
+
+const QColor kNormal(200, 0, 0), kDisabled(0, 200, 0), kHover(0, 0, 200);
+
+QColor DrawnColour(QWidget* w) { return w->grab().toImage().pixelColor(5, 5); }
+
+void PointerEnters(QWidget* w) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(w, &enter);
+}
+
+void PointerMoves(QWidget* w) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(6, 6), w->mapToGlobal(QPointF(6, 6)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+void PointerLeaves(QWidget* w) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+}
+
+// A button with its companion text in a window of its own.
+struct Fixture {
+    QWidget window;
+    CHoverButton* button = new CHoverButton(&window);
+    QLabel* companion = new QLabel(QStringLiteral("What the button does"), &window);
+    Fixture() {
+        button->setGeometry(0, 0, 40, 20);
+        companion->setGeometry(0, 30, 100, 20);
+        companion->hide();
+        button->SetPixmaps(Solid(kNormal), Solid(kDisabled), Solid(kHover));
+        button->SetCompanionWindow(companion);
+        window.resize(120, 60);
+        window.show();
+    }
+};
+
+}  // namespace
+
+class HoverButtonTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pictureFollowsThePointer();
+    void moveStartsTrackingOnce();
+    void disabledShowsItsPictureAndIgnoresThePointer();
+    void clickKeepsThePicture();
+    void setBitmapsClearsHovering();
+    void nextButtonUsesItsGreyedPicture();
+    void missingPicturesShowTheText();
+    void templateButtonsAreHoverButtons();
+};
+
+void HoverButtonTest::pictureFollowsThePointer() {
+    Fixture f;
+    QCOMPARE(DrawnColour(f.button), kNormal);
+    QVERIFY(f.companion->isHidden());
+
+    PointerEnters(f.button);
+    QVERIFY(f.button->IsHovering());
+    QCOMPARE(DrawnColour(f.button), kHover);
+    QVERIFY(!f.companion->isHidden());
+
+    PointerLeaves(f.button);
+    QVERIFY(!f.button->IsHovering());
+    QVERIFY(!f.button->IsTracking());
+    QCOMPARE(DrawnColour(f.button), kNormal);
+    QVERIFY(f.companion->isHidden());
+}
+
+void HoverButtonTest::moveStartsTrackingOnce() {
+    Fixture f;
+    PointerMoves(f.button);
+    QVERIFY(f.button->IsTracking());
+    QVERIFY(f.button->IsHovering());
+    PointerMoves(f.button);
+    QVERIFY(f.button->IsHovering());
+    PointerLeaves(f.button);
+    // The next move after leaving asks again.
+    PointerMoves(f.button);
+    QVERIFY(f.button->IsTracking());
+    QCOMPARE(DrawnColour(f.button), kHover);
+}
+
+void HoverButtonTest::disabledShowsItsPictureAndIgnoresThePointer() {
+    Fixture f;
+    f.button->setEnabled(false);
+    QCOMPARE(DrawnColour(f.button), kDisabled);
+    PointerEnters(f.button);
+    PointerMoves(f.button);
+    QVERIFY(!f.button->IsHovering());
+    QCOMPARE(DrawnColour(f.button), kDisabled);
+
+    // Disabled while hovered: its own picture, and the companion left as it was.
+    f.button->setEnabled(true);
+    PointerEnters(f.button);
+    QCOMPARE(DrawnColour(f.button), kHover);
+    QVERIFY(!f.companion->isHidden());
+    f.button->setEnabled(false);
+    QCOMPARE(DrawnColour(f.button), kDisabled);
+    QVERIFY(!f.companion->isHidden());
+}
+
+void HoverButtonTest::clickKeepsThePicture() {
+    Fixture f;
+    QSignalSpy clicked(f.button, &QPushButton::clicked);
+    PointerEnters(f.button);
+    QTest::mousePress(f.button, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(DrawnColour(f.button), kHover);
+    QTest::mouseRelease(f.button, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(DrawnColour(f.button), kHover);
+
+    PointerLeaves(f.button);
+    f.button->setFocus();
+    f.button->setDefault(true);
+    QCOMPARE(DrawnColour(f.button), kNormal);
+}
+
+void HoverButtonTest::setBitmapsClearsHovering() {
+    Fixture f;
+    PointerEnters(f.button);
+    QVERIFY(f.button->IsHovering());
+    QVERIFY(f.button->SetPixmaps(Solid(kNormal), Solid(kNormal), Solid(kHover)));
+    QVERIFY(!f.button->IsHovering());
+    QVERIFY(!f.button->IsTracking());
+    QCOMPARE(DrawnColour(f.button), kNormal);
+}
+
+void HoverButtonTest::nextButtonUsesItsGreyedPicture() {
+    const QImage greyed = res::LoadBitmap(220).toImage();
+    const QImage normal = res::LoadBitmap(172).toImage();
+    if (greyed.isNull() || normal.isNull()) QSKIP("the pictures of Next are not available");
+    QVERIFY(greyed != normal);
+
+    QWidget window;
+    auto* next = new CHoverButton(&window);
+    next->setGeometry(0, 0, greyed.width(), greyed.height());
+    QVERIFY(next->SetBitmaps(172, 220, 171));
+    window.show();
+    auto drawn = [&] {
+        return next->grab().toImage().convertToFormat(greyed.format());
+    };
+    QCOMPARE(drawn(), normal.convertToFormat(greyed.format()));
+    next->setEnabled(false);
+    PointerEnters(next);
+    QCOMPARE(drawn(), greyed);
+}
+
+void HoverButtonTest::missingPicturesShowTheText() {
+    QWidget window;
+    auto* button = new CHoverButton(&window);
+    button->setText(QStringLiteral("Next"));
+    button->setGeometry(0, 0, 90, 40);
+    auto* plain = new QPushButton(QStringLiteral("Next"), &window);
+    plain->setGeometry(0, 50, 90, 40);
+    QVERIFY(button->SetBitmaps(-12345, -12345, -12345));
+    window.show();
+
+    QVERIFY(button->CurrentPicture().isNull());
+    // Drawn as an ordinary button with its text.
+    QCOMPARE(button->grab().toImage(), plain->grab().toImage());
+
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+
+    // Only one picture missing: that state falls back to the text, the others draw.
+    button->SetPixmaps(Solid(kNormal), QPixmap(), Solid(kHover));
+    QCOMPARE(DrawnColour(button), kNormal);
+    button->setEnabled(false);
+    plain->setEnabled(false);
+    QCOMPARE(button->grab().toImage(), plain->grab().toImage());
+}
+
+void HoverButtonTest::templateButtonsAreHoverButtons() {
+    QDialog wizard;
+    QVERIFY(res::BuildDialog(102, &wizard, MakeCustomControl));
+    auto* next = res::ControlAs<CHoverButton>(&wizard, 1107);
+    QVERIFY(next);
+    QCOMPARE(next->text(), QStringLiteral("Next"));
+    QCOMPARE(next->focusPolicy(), Qt::StrongFocus);
+    QVERIFY(res::ControlAs<CHoverButton>(&wizard, 1103));
+}
+
+QTEST_MAIN(HoverButtonTest)
+#include "controls_hover_button_test.moc"
