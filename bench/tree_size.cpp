@@ -1,6 +1,7 @@
 // GetTreeSize over a tree of small files in nested folders, against `du -sb`
 // on the same tree. VARNIX_BENCH_TREE_FILES sets the number of files (20000).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,18 +70,27 @@ void BM_DuSb(benchmark::State& state) {
 }
 BENCHMARK(BM_DuSb)->Unit(benchmark::kMillisecond);
 
-// The best of several runs of each, so a warm cache serves both alike.
+double CpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct Best {
+    double wall = 1e300, cpu = 1e300;
+};
+
+// Runs one measurement: wall time, and the CPU time of who (this process for
+// the walk, the finished children for du).
 template <typename F>
-double BestMs(F&& run) {
-    double best = 1e300;
-    for (int i = 0; i < 15; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
+void Measure(Best& best, int who, F&& run) {
+    const double cpu = CpuMs(who);
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+    best.wall = std::min(best.wall, wall.count());
+    best.cpu = std::min(best.cpu, CpuMs(who) - cpu);
 }
 
 }  // namespace
@@ -92,10 +102,18 @@ int main(int argc, char** argv) {
     const std::string root = TheTree().root();
     const std::string command = DuCommand();
     std::uint64_t bytes = 0;
-    const double ours = BestMs([&] { bytes = varnix::GetTreeSize(root); });
-    const double du = BestMs([&] { benchmark::DoNotOptimize(std::system(command.c_str())); });
-    std::printf("GetTreeSize of %d files (%llu bytes): %.2f ms; du -sb: %.2f ms; ratio %.2f\n",
-                FileCount(), static_cast<unsigned long long>(bytes), ours, du, ours / du);
+    Best ours, du;
+    // Alternating, and the best of each, so both meet the same cache and load.
+    for (int i = 0; i < 15; ++i) {
+        Measure(ours, RUSAGE_SELF, [&] { bytes = varnix::GetTreeSize(root); });
+        Measure(du, RUSAGE_CHILDREN,
+                [&] { benchmark::DoNotOptimize(std::system(command.c_str())); });
+    }
+    std::printf(
+        "GetTreeSize of %d files (%llu bytes): %.2f ms (cpu %.2f ms); du -sb: %.2f ms "
+        "(cpu %.2f ms, with its shell); ratio %.2f (cpu ratio %.2f)\n",
+        FileCount(), static_cast<unsigned long long>(bytes), ours.wall, ours.cpu, du.wall, du.cpu,
+        ours.wall / du.wall, ours.cpu / du.cpu);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,7 @@ namespace {
 int RunAbort(const Args& args) {
     if (args.positionals.size() != 1) {
         Fail("abort takes one job identifier (as `varnix status` lists it)");
+        std::cerr << AbortCommand().usage;
         return kExitUsage;
     }
     const std::string& jobId = args.positionals.front();

@@ -13,7 +13,7 @@ QWidget* MakeCustomControl(const res::ControlDef& control, QWidget* parent) {
     if (std::strcmp(control.className, "CHoverButton") == 0) {
         auto* button = new CHoverButton(parent);
         button->setFocusPolicy((control.styles & res::style::TabStop) ? Qt::StrongFocus
-                                                                       : Qt::ClickFocus);
+                                                                      : Qt::ClickFocus);
         return button;
     }
     if (std::strcmp(control.className, "CHyperLink") == 0) {

@@ -10,7 +10,7 @@ namespace varnix {
 // it, one when disabled. Pressed, focused and default states are not drawn.
 class CHoverButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit CHoverButton(QWidget* parent = nullptr);
     ~CHoverButton() override;
 
@@ -31,7 +31,7 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void OnMouseHover();
     void OnMouseLeave();
 
@@ -39,7 +39,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     void RequestTracking();
 
     QPixmap normal_;

@@ -14,8 +14,8 @@ namespace varnix {
 LinkOpener DefaultLinkOpener() {
     // platform::OpenAddress already tries every browser the desktop names
     // ($BROWSER, x-www-browser), so no other program is registered for pages.
-    return LinkOpener{[](const std::string& address) { return platform::OpenAddress(address); },
-                      {}, {}};
+    return LinkOpener{
+        [](const std::string& address) { return platform::OpenAddress(address); }, {}, {}};
 }
 
 std::string PageCommandLine(const std::string& registered, const std::string& address) {
@@ -69,7 +69,9 @@ std::string LinkErrorText(int code) {
     }
 }
 
-std::string LinkErrorMessage(int code) { return "Unable to open hyperlink:\n\n" + LinkErrorText(code); }
+std::string LinkErrorMessage(int code) {
+    return "Unable to open hyperlink:\n\n" + LinkErrorText(code);
+}
 
 CHyperLink::CHyperLink(QWidget* parent)
     : QLabel(parent), opener_(DefaultLinkOpener()), cursorPos_([] { return QCursor::pos(); }) {

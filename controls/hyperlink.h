@@ -47,7 +47,7 @@ std::string LinkErrorMessage(int code);
 // pointer is over it, hand cursor, the address as tooltip, opened on a click.
 class CHyperLink : public QLabel {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTimerId = 100;
     static constexpr int kTimerMs = 100;
 
@@ -88,12 +88,12 @@ public:
     // The click on the control.
     void OnClicked();
 
-protected:
+  protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     void ApplyColour();
     void TakeFonts();
 

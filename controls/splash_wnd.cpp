@@ -75,8 +75,11 @@ void EnableSplash(bool allowed) { splashAllowed = allowed; }
 
 bool ShowSplash(int durationMs, int bitmapId, QWidget* owner) {
     if (!splashAllowed || splashShown) return false;
-    const QPixmap picture = res::LoadBitmap(bitmapId);
-    if (picture.isNull()) return false;
+    return ShowSplashPicture(durationMs, res::LoadBitmap(bitmapId), owner);
+}
+
+bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner) {
+    if (!splashAllowed || splashShown || picture.isNull()) return false;
 
     auto* splash = new CSplashWnd(picture, owner);
     splashShown = splash;

@@ -14,7 +14,7 @@ namespace varnix {
 // At most one exists at a time.
 class CSplashWnd : public QWidget {
     Q_OBJECT
-public:
+  public:
     ~CSplashWnd() override;
 
     // The one splash on the screen now, or null.
@@ -30,12 +30,12 @@ public:
     // Closes the window now and repaints the program's main window.
     void HideSplashWindow();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
-    friend bool ShowSplash(int durationMs, int bitmapId, QWidget* owner);
+  private:
+    friend bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner);
     CSplashWnd(const QPixmap& picture, QWidget* owner);
 
     QPixmap picture_;
@@ -50,6 +50,8 @@ void EnableSplash(bool allowed);
 // splash is on the screen; false when it is forbidden, one is shown already or
 // the picture cannot be loaded.
 bool ShowSplash(int durationMs, int bitmapId, QWidget* owner);
+// The same with the picture loaded already; a null picture shows nothing.
+bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner);
 
 // Offered every event of the user-interface thread (the splash installs itself
 // as the application's event filter while it is shown, so nobody has to call

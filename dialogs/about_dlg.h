@@ -15,7 +15,7 @@ class UserInterface;
 // The About box: the version and the maker's web site, support and manuals links.
 class CAboutDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplate = 100;
     static constexpr int kManualsLink = 1202;
     static constexpr int kSupportLink = 1201;
@@ -43,10 +43,10 @@ public:
     void open() override;
     void setVisible(bool visible) override;
 
-protected:
+  protected:
     virtual bool OnInitDialog();
 
-private:
+  private:
     void BindControls();
 
     CHyperLink* manuals_ = nullptr;

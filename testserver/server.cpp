@@ -122,8 +122,9 @@ bool TestServer::Poll() {
         bool request = HasExtension(name, ".jrq");
         if ((!request && !HasExtension(name, ".qzm")) || IsTemporary(name) || stuck_.count(name))
             continue;
-        Seen now{it->file_size(ignored), it->last_write_time(ignored)};
-        if (ignored) continue;
+        std::error_code sizeFailure, timeFailure;
+        Seen now{it->file_size(sizeFailure), it->last_write_time(timeFailure)};
+        if (sizeFailure || timeFailure) continue;
         seen[name] = now;
         auto before = seen_.find(name);
         if (before == seen_.end() || before->second.size != now.size ||

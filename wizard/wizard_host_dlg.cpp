@@ -16,9 +16,8 @@ CWizardHostDlg::~CWizardHostDlg() {
 bool CWizardHostDlg::Create() {
     if (created_) return true;
     created_ = true;
-    res::BuildDialog(templateId_, this, [this](const res::ControlDef& c, QWidget* p) {
-        return CreateControl(c, p);
-    });
+    res::BuildDialog(templateId_, this,
+                     [this](const res::ControlDef& c, QWidget* p) { return CreateControl(c, p); });
     return OnInitDialog();
 }
 

@@ -11,10 +11,10 @@ class CWizardHostDlg;
 
 // One page of a host, in the order it was added.
 struct WizardPageEntry {
-    int created = 0;  // 1 once the page's window exists and is placed
-    int shown = 0;    // 1 while this page is the one shown
-    int pageId = 0;   // the page's identifier and template number
-    CWizardPage* page = nullptr;       // owned by the host's derived class
+    int created = 0;                 // 1 once the page's window exists and is placed
+    int shown = 0;                   // 1 while this page is the one shown
+    int pageId = 0;                  // the page's identifier and template number
+    CWizardPage* page = nullptr;     // owned by the host's derived class
     CWizardHostDlg* host = nullptr;  // the host that added the page
 };
 
@@ -22,7 +22,7 @@ struct WizardPageEntry {
 // top-left corner of a placeholder control.
 class CWizardHostDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     CWizardHostDlg(int templateId, int placeholderId, QWidget* parent = nullptr);
     ~CWizardHostDlg() override;
 
@@ -53,14 +53,14 @@ public:
     void setVisible(bool visible) override;
     void done(int result) override;
 
-protected:
+  protected:
     // The dialog's initialisation, after its controls exist.
     virtual bool OnInitDialog();
     // The widget for a template control; nullptr lets the builder make its own.
     // The default makes this program's custom controls (hover buttons, links).
     virtual QWidget* CreateControl(const res::ControlDef& control, QWidget* parent);
 
-private:
+  private:
     int templateId_;
     int placeholderId_;
     bool created_ = false;

@@ -12,7 +12,7 @@ struct ControlDef;
 // inside the host. Enter and Escape never end a page.
 class CWizardPage : public QDialog {
     Q_OBJECT
-public:
+  public:
     CWizardPage(int templateId, QWidget* parent = nullptr);
     ~CWizardPage() override;
 
@@ -41,14 +41,14 @@ public:
     void accept() override {}
     void reject() override {}
 
-protected:
+  protected:
     // The widget for a template control; nullptr lets the builder make its own.
     // The default makes this program's custom controls (hover buttons, links).
     virtual QWidget* CreateControl(const res::ControlDef& control, QWidget* parent);
 
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     int templateId_;
     bool windowCreated_ = false;
     bool built_ = false;

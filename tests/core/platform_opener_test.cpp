@@ -80,7 +80,7 @@ TEST(OpenWithViewerTest, MissingViewerGivesTheErrorNumber) {
     {
         WriteFile(dir / "not-executable", "#!/bin/sh\n");
         ScopedEnv viewer("VARNIX_VIEWER", dir / "not-executable");
-        if (geteuid() != 0) EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), EACCES);
+        EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), EACCES);  // no execute bit: refused even to root
     }
 }
 

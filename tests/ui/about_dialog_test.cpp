@@ -10,21 +10,12 @@
 
 #include "dialogs/about_dlg.h"
 #include "dialogs/product_links.h"
-#include "platform/ui.h"
+#include "helpers/scripted_ui.h"
 #include "res/dialog_builder.h"
 
 using namespace varnix;
 
 namespace {
-
-struct RecordingUi : platform::UserInterface {
-    std::vector<std::string> texts;
-    platform::Answer Message(const std::string& text, const std::string&,
-                             platform::Buttons) override {
-        texts.push_back(text);
-        return platform::Answer::Ok;
-    }
-};
 
 int FittedWidth(const CHyperLink* link, const QString& text) {
     QFont underlined = link->font();
@@ -37,7 +28,7 @@ int FittedWidth(const CHyperLink* link, const QString& text) {
 
 class AboutDialogTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void showsVersionAndLinks();
     void linksKeepTheWidthOfTheirTemplateText();
     void clickOpensTheAddressOrReports();
@@ -69,7 +60,8 @@ void AboutDialogTest::showsVersionAndLinks() {
     }
     QVERIFY(QString::fromUtf8(product::kTechSupport).endsWith(QStringLiteral("tech_support.html")));
     QVERIFY(QString::fromUtf8(product::kManuals).endsWith(QStringLiteral("manuals.html")));
-    QVERIFY(QString::fromUtf8(product::kTechSupport).startsWith(QString::fromUtf8(product::kWebSite)));
+    QVERIFY(
+        QString::fromUtf8(product::kTechSupport).startsWith(QString::fromUtf8(product::kWebSite)));
 }
 
 void AboutDialogTest::linksKeepTheWidthOfTheirTemplateText() {
@@ -83,11 +75,12 @@ void AboutDialogTest::linksKeepTheWidthOfTheirTemplateText() {
     QCOMPARE(site->width(), FittedWidth(site, site->text()));
     // Left-aligned statics keep their left edge.
     const res::ControlDef* def = res::TemplateOf(&about)->Find(1201);
-    QCOMPARE(about.SupportLink()->x(), res::DialogRectToPixels(def->rect, res::UnitsOf(&about)).x());
+    QCOMPARE(about.SupportLink()->x(),
+             res::DialogRectToPixels(def->rect, res::UnitsOf(&about)).x());
 }
 
 void AboutDialogTest::clickOpensTheAddressOrReports() {
-    RecordingUi ui;
+    testing::ScriptedUi ui;
     int shellResult = 26;
     std::vector<std::string> opened;
     CAboutDlg about;
@@ -104,8 +97,9 @@ void AboutDialogTest::clickOpensTheAddressOrReports() {
     CHyperLink* support = about.SupportLink();
     QTest::mouseClick(support, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(opened, std::vector<std::string>{product::kTechSupport});
-    QCOMPARE(ui.texts, std::vector<std::string>{
-                           "Unable to open hyperlink:\n\nA sharing violation occurred. "});
+    QCOMPARE(ui.Messages().size(), std::size_t(1));
+    QCOMPARE(ui.LastText(),
+             std::string("Unable to open hyperlink:\n\nA sharing violation occurred. "));
     QVERIFY(!support->IsVisited());
 
     shellResult = 42;
@@ -113,7 +107,7 @@ void AboutDialogTest::clickOpensTheAddressOrReports() {
     QCOMPARE(opened.back(), std::string(product::kManuals));
     QVERIFY(about.ManualsLink()->IsVisited());
     QCOMPARE(about.ManualsLink()->CurrentTextColour(), QColor(85, 26, 139));
-    QCOMPARE(ui.texts.size(), std::size_t(1));
+    QCOMPARE(ui.Messages().size(), std::size_t(1));
 }
 
 void AboutDialogTest::okCloses() {

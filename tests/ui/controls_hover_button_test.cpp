@@ -63,7 +63,7 @@ struct Fixture {
 
 class HoverButtonTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pictureFollowsThePointer();
     void moveStartsTrackingOnce();
     void disabledShowsItsPictureAndIgnoresThePointer();
@@ -161,9 +161,7 @@ void HoverButtonTest::nextButtonUsesItsGreyedPicture() {
     next->setGeometry(0, 0, greyed.width(), greyed.height());
     QVERIFY(next->SetBitmaps(172, 220, 171));
     window.show();
-    auto drawn = [&] {
-        return next->grab().toImage().convertToFormat(greyed.format());
-    };
+    auto drawn = [&] { return next->grab().toImage().convertToFormat(greyed.format()); };
     QCOMPARE(drawn(), normal.convertToFormat(greyed.format()));
     next->setEnabled(false);
     PointerEnters(next);

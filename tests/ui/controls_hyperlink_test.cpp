@@ -7,24 +7,12 @@
 #include <vector>
 
 #include "controls/hyperlink.h"
+#include "helpers/scripted_ui.h"
 #include "platform/ui.h"
 
 using namespace varnix;
 
 namespace {
-
-struct RecordingUi : platform::UserInterface {
-    struct Call {
-        std::string text, caption;
-        platform::Buttons buttons;
-    };
-    std::vector<Call> calls;
-    platform::Answer Message(const std::string& text, const std::string& caption,
-                             platform::Buttons buttons) override {
-        calls.push_back({text, caption, buttons});
-        return platform::Answer::Ok;
-    }
-};
 
 // An opener whose shell answers `shellResult` and that records what it was asked.
 struct ScriptedOpener {
@@ -53,7 +41,7 @@ struct Fixture {
     QWidget window;
     CHyperLink* link = new CHyperLink(&window);
     QPoint pointer;  // global
-    RecordingUi ui;
+    testing::ScriptedUi ui;
     ScriptedOpener opener;
     explicit Fixture(const QString& text = QStringLiteral("Our site")) {
         window.resize(300, 100);
@@ -92,7 +80,7 @@ bool Drawn(QWidget* w, QColor colour) {
 
 class HyperLinkTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void errorTable_data();
     void errorTable();
     void reportLinkErrorShowsAWarning();
@@ -122,8 +110,9 @@ void HyperLinkTest::errorTable_data() {
         {27, "The filename association is\nincomplete or invalid."},
         {28, "The DDE transaction could not\nbe completed because the request timed out."},
         {29, "The DDE transaction failed."},
-        {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
-             "being processed."},
+        {30,
+         "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
+         "being processed."},
         {31, "There is no application associated\nwith the given filename extension."},
         {32, "The specified dynamic-link library was not found."},
         {4, "Unknown Error (4) occurred."},
@@ -147,10 +136,11 @@ void HyperLinkTest::errorTable() {
 void HyperLinkTest::reportLinkErrorShowsAWarning() {
     Fixture f;
     f.link->ReportLinkError(26);
-    QCOMPARE(f.ui.calls.size(), std::size_t(1));
-    QCOMPARE(f.ui.calls[0].text, std::string("Unable to open hyperlink:\n\nA sharing violation occurred. "));
-    QCOMPARE(f.ui.calls[0].caption, std::string("Warning"));
-    QVERIFY(f.ui.calls[0].buttons == platform::Buttons::Ok);
+    QCOMPARE(f.ui.Messages().size(), std::size_t(1));
+    QCOMPARE(f.ui.Messages()[0].text,
+             std::string("Unable to open hyperlink:\n\nA sharing violation occurred. "));
+    QCOMPARE(f.ui.Messages()[0].caption, std::string("Warning"));
+    QVERIFY(f.ui.Messages()[0].buttons == platform::Buttons::Ok);
 }
 
 void HyperLinkTest::pageCommandLine_data() {
@@ -265,7 +255,7 @@ void HyperLinkTest::successfulClickMarksVisited() {
     QCOMPARE(f.opener.opened, std::vector<std::string>{kAddress.toStdString()});
     QVERIFY(f.link->IsVisited());
     QVERIFY(!f.link->IsPointerOver());
-    QVERIFY(f.ui.calls.empty());
+    QVERIFY(f.ui.Messages().empty());
     QCOMPARE(f.link->CurrentTextColour(), QColor(85, 26, 139));
 }
 
@@ -274,12 +264,13 @@ void HyperLinkTest::failedClickReportsAndStaysUnvisited() {
     f.opener.shellResult = 26;
     QTest::mouseClick(f.link, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!f.link->IsVisited());
-    QCOMPARE(f.ui.calls.size(), std::size_t(1));
-    QCOMPARE(f.ui.calls[0].text, LinkErrorMessage(26));
+    QCOMPARE(f.ui.Messages().size(), std::size_t(1));
+    QCOMPARE(f.ui.Messages()[0].text, LinkErrorMessage(26));
 
     f.opener.shellResult = 4;
     f.link->OnClicked();
-    QCOMPARE(f.ui.calls.back().text, std::string("Unable to open hyperlink:\n\nUnknown Error (4) occurred."));
+    QCOMPARE(f.ui.LastText(),
+             std::string("Unable to open hyperlink:\n\nUnknown Error (4) occurred."));
     QCOMPARE(f.link->CurrentTextColour(), QColor(0, 0, 238));
 }
 
@@ -356,7 +347,8 @@ void HyperLinkTest::fitToText() {
     }
     QCOMPARE(link->geometry(), expected);
     // Centring keeps the middle where it was (within the pixel truncation leaves).
-    if (alignment & Qt::AlignHCenter) QVERIFY(qAbs(link->geometry().center().x() - before.center().x()) <= 1);
+    if (alignment & Qt::AlignHCenter)
+        QVERIFY(qAbs(link->geometry().center().x() - before.center().x()) <= 1);
 
     // Fitting again changes nothing for left or right; centring only for odd leftovers.
     if (!(alignment & (Qt::AlignHCenter | Qt::AlignVCenter))) {

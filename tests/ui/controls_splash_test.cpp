@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int kSplashBitmap = 219;
 constexpr int kLong = 600000;  // never runs out during a test
+
+QPixmap Picture() {
+    QPixmap picture(120, 80);
+    picture.fill(QColor(10, 120, 200));
+    return picture;
+}
 
 // The program's window under the splash: a button, an edit and a shortcut.
 struct MainWindow {
@@ -40,11 +47,13 @@ struct MainWindow {
 
 class SplashTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void forbiddenShowsNothing();
+    void showsTheStartPicture();
     void showsOneAtATime();
+    void centresOnTheVisibleOwnerElseTheScreen();
     void missingPictureShowsNothingAndSwallowsNothing();
     void firstClickOnlyClosesTheSplash();
     void firstKeyOnlyClosesTheSplash();
@@ -54,7 +63,6 @@ private slots:
 };
 
 void SplashTest::init() {
-    if (res::LoadBitmap(kSplashBitmap).isNull()) QSKIP("the splash picture is not available");
     EnableSplash(true);
     CSplashWnd::SetDurationOverride(-1);
 }
@@ -68,31 +76,59 @@ void SplashTest::cleanup() {
 void SplashTest::forbiddenShowsNothing() {
     EnableSplash(false);
     QVERIFY(!ShowSplash(kLong, kSplashBitmap, nullptr));
+    QVERIFY(!ShowSplashPicture(kLong, Picture(), nullptr));
     QVERIFY(!CSplashWnd::Shown());
+}
+
+void SplashTest::showsTheStartPicture() {
+    if (res::LoadBitmap(kSplashBitmap).isNull()) QSKIP("the start picture is not available");
+    QVERIFY(ShowSplash(kLong, kSplashBitmap, nullptr));
+    QVERIFY(CSplashWnd::Shown());
+    QCOMPARE(CSplashWnd::Shown()->size(), QSize(466, 245));
+    QCOMPARE(CSplashWnd::Shown()->grab().toImage(),
+             res::LoadBitmap(kSplashBitmap)
+                 .toImage()
+                 .convertToFormat(CSplashWnd::Shown()->grab().toImage().format()));
 }
 
 void SplashTest::showsOneAtATime() {
     MainWindow main;
-    QVERIFY(ShowSplash(kLong, kSplashBitmap, &main.window));
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
     CSplashWnd* splash = CSplashWnd::Shown();
     QVERIFY(splash);
     QVERIFY(splash->isVisible());
     QVERIFY(splash->isWindow());
-    QCOMPARE(splash->size(), QSize(466, 245));
+    QCOMPARE(splash->size(), QSize(120, 80));
+    QCOMPARE(splash->grab().toImage().pixelColor(60, 40), QColor(10, 120, 200));
     QCOMPARE(splash->DurationMs(), kLong);
 
-    QVERIFY(!ShowSplash(kLong, kSplashBitmap, &main.window));
+    QVERIFY(!ShowSplashPicture(kLong, Picture(), &main.window));
     QCOMPARE(CSplashWnd::Shown(), splash);
 
     // After it closes, a new one may come.
     splash->HideSplashWindow();
     QVERIFY(!CSplashWnd::Shown());
-    QVERIFY(ShowSplash(kLong, kSplashBitmap, nullptr));
+    QVERIFY(ShowSplashPicture(kLong, Picture(), nullptr));
+}
+
+void SplashTest::centresOnTheVisibleOwnerElseTheScreen() {
+    QWidget owner;
+    owner.setGeometry(100, 120, 500, 400);
+    owner.show();
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &owner));
+    QCOMPARE(CSplashWnd::Shown()->geometry().center(), owner.frameGeometry().center());
+    CSplashWnd::Shown()->HideSplashWindow();
+
+    owner.hide();
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &owner));
+    QCOMPARE(CSplashWnd::Shown()->geometry().center(),
+             owner.screen()->availableGeometry().center());
 }
 
 void SplashTest::missingPictureShowsNothingAndSwallowsNothing() {
     MainWindow main;
     QVERIFY(!ShowSplash(kLong, -4711, &main.window));
+    QVERIFY(!ShowSplashPicture(kLong, QPixmap(), &main.window));
     QVERIFY(!CSplashWnd::Shown());
     QSignalSpy clicked(main.button, &QPushButton::clicked);
     QTest::mouseClick(main.button, Qt::LeftButton);
@@ -102,7 +138,7 @@ void SplashTest::missingPictureShowsNothingAndSwallowsNothing() {
 void SplashTest::firstClickOnlyClosesTheSplash() {
     MainWindow main;
     QSignalSpy clicked(main.button, &QPushButton::clicked);
-    QVERIFY(ShowSplash(kLong, kSplashBitmap, &main.window));
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
     QPointer<CSplashWnd> splash = CSplashWnd::Shown();
 
     QTest::mouseClick(main.button, Qt::LeftButton);
@@ -118,7 +154,7 @@ void SplashTest::firstClickOnlyClosesTheSplash() {
 void SplashTest::firstKeyOnlyClosesTheSplash() {
     MainWindow main;
     main.edit->setFocus();
-    QVERIFY(ShowSplash(kLong, kSplashBitmap, &main.window));
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
 
     QTest::keyClick(main.edit, Qt::Key_A);
     QCOMPARE(main.edit->text(), QString());
@@ -136,7 +172,7 @@ void SplashTest::shortcutKeyIsSwallowedToo() {
     QTest::keyClick(main.edit, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);  // the shortcut works without a splash
 
-    QVERIFY(ShowSplash(kLong, kSplashBitmap, &main.window));
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
     QTest::keyClick(main.edit, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
     QVERIFY(!CSplashWnd::Shown());
@@ -144,7 +180,7 @@ void SplashTest::shortcutKeyIsSwallowedToo() {
 
 void SplashTest::otherEventsPassThrough() {
     MainWindow main;
-    QVERIFY(ShowSplash(kLong, kSplashBitmap, &main.window));
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
 
     // Releases, moves, double clicks and wheel turns are not presses.
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
@@ -170,7 +206,7 @@ void SplashTest::timerClosesItAndInputFlowsAgain() {
     MainWindow main;
     QSignalSpy clicked(main.button, &QPushButton::clicked);
     CSplashWnd::SetDurationOverride(10);
-    QVERIFY(ShowSplash(2500, kSplashBitmap, &main.window));
+    QVERIFY(ShowSplashPicture(2500, Picture(), &main.window));
     QCOMPARE(CSplashWnd::Shown()->DurationMs(), 10);
     QTRY_VERIFY(!CSplashWnd::Shown());
 

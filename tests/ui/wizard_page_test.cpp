@@ -1,6 +1,8 @@
 // The page framework: creation and placing of pages, the order of every
 // notification, and the keys a page must not let through.
 
+#include "wizard/wizard_page.h"
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,7 +13,6 @@
 
 #include "res/dialog_builder.h"
 #include "wizard/wizard_host_dlg.h"
-#include "wizard/wizard_page.h"
 
 using namespace varnix;
 
@@ -20,7 +21,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 class RecordingPage : public CWizardPage {
-public:
+  public:
     RecordingPage(int id, QWidget* parent, Log& log) : CWizardPage(id, parent), log_(log) {}
     bool OnInitDialog() override {
         Add("init");
@@ -31,14 +32,14 @@ public:
     void OnPageCreated() override { Add("created"); }
     void OnPageClosing() override { Add("closing"); }
 
-private:
+  private:
     void Add(const char* what) { log_.push_back(std::to_string(TemplateId()) + " " + what); }
     Log& log_;
 };
 
 // Host on the wizard's template, whose control 1120 is the placeholder.
 class RecordingHost : public CWizardHostDlg {
-public:
+  public:
     explicit RecordingHost(Log& log, std::vector<int> pageIds = {139, 140, 141})
         : CWizardHostDlg(102, 1120), log_(log) {
         for (int id : pageIds) pages_[id] = std::make_unique<RecordingPage>(id, this, log);
@@ -55,7 +56,7 @@ public:
         for (int id : {139, 140, 141}) AddPage(id);
     }
 
-private:
+  private:
     Log& log_;
     std::map<int, std::unique_ptr<RecordingPage>> pages_;
 };
@@ -77,7 +78,7 @@ char* toString(const std::vector<std::string>& log) {
 
 class WizardPageTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void addPageCreatesPlacesAndNotifies();
     void activatePageOrder_data();
     void activatePageOrder();
@@ -138,8 +139,7 @@ void WizardPageTest::activatePageOrder_data() {
                                          "host 140 shown"}
                                   << 140;
     QTest::newRow("the page already shown")
-        << 140 << 140 << Log{"140 hidden", "host 140 hidden", "140 shown", "host 140 shown"}
-        << 140;
+        << 140 << 140 << Log{"140 hidden", "host 140 hidden", "140 shown", "host 140 shown"} << 140;
     QTest::newRow("an unknown page hides and shows none")
         << 141 << 999 << Log{"141 hidden", "host 141 hidden"} << 0;
 }

@@ -1,0 +1,33 @@
+#include "app/client_app.h"
+
+#include "app/command_line.h"
+#include "controls/splash_wnd.h"
+#include <QWidget>  // qt_user_interface.h keeps a QPointer<QWidget>
+
+#include "dialogs/qt_user_interface.h"
+
+namespace varnix {
+
+bool RunClient(const QStringList& arguments, const WizardServices& services) {
+    const ClientCommandLine line = ParseClientCommandLine(arguments);
+    EnableSplash(line.showSplash);
+
+    WizardServices used = services;
+    QtUserInterface qtUi;
+    if (!used.ui) used.ui = &qtUi;
+
+    CWizardDlg wizard(used);
+    if (line.OpensFile()) wizard.SetStartJob(line.fileName);
+    wizard.exec();
+    return false;
+}
+
+CClientApp::CClientApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("VarnixClient"));
+}
+
+CClientApp::~CClientApp() = default;
+
+bool CClientApp::InitInstance() { return RunClient(arguments().mid(1)); }
+
+}  // namespace varnix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/wizard_dlg.h"
+
+namespace varnix {
+
+// The start of the program: the command line, the splash's permission, the
+// wizard run modally. Always false: the program ends once the wizard has closed.
+bool RunClient(const QStringList& arguments, const WizardServices& services = {});
+
+// The application object: there is exactly one, and it holds nothing of its own.
+class CClientApp : public QApplication {
+    Q_OBJECT
+public:
+    CClientApp(int& argc, char** argv);
+    ~CClientApp() override;
+
+    // The whole start of the program, with the program's arguments (Qt's own
+    // switches taken out). Always false.
+    bool InitInstance();
+};
+
+}  // namespace varnix

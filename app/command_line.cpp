@@ -1,0 +1,57 @@
+#include "app/command_line.h"
+
+namespace varnix {
+
+namespace {
+
+using Command = ClientCommandLine::ShellCommand;
+
+bool IsStandardSwitch(const QString& name) {
+    static const QStringList kSwitches = {
+        QStringLiteral("pt"),        QStringLiteral("p"),        QStringLiteral("dde"),
+        QStringLiteral("automation"), QStringLiteral("embedding"), QStringLiteral("register"),
+        QStringLiteral("regserver"), QStringLiteral("unregister"), QStringLiteral("unregserver")};
+    return kSwitches.contains(name, Qt::CaseInsensitive);
+}
+
+void TakeSwitch(const QString& name, ClientCommandLine& line, bool& automated) {
+    const QString flag = name.toLower();
+    if (flag == QLatin1String("pt")) {
+        line.command = Command::FilePrintTo;
+    } else if (flag == QLatin1String("p")) {
+        line.command = Command::FilePrint;
+    } else if (flag == QLatin1String("dde")) {
+        line.command = Command::FileDDE;
+    } else if (flag == QLatin1String("register") || flag == QLatin1String("regserver")) {
+        line.command = Command::AppRegister;
+    } else if (flag == QLatin1String("unregister") || flag == QLatin1String("unregserver")) {
+        line.command = Command::AppUnregister;
+    } else if (flag == QLatin1String("automation") || flag == QLatin1String("embedding")) {
+        automated = true;
+    }
+    // Any other switch is accepted and changes nothing.
+}
+
+}  // namespace
+
+ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
+    ClientCommandLine line;
+    bool automated = false;
+    for (const QString& argument : arguments) {
+        const bool dash = argument.startsWith(QLatin1Char('-'));
+        const bool slashSwitch =
+            argument.startsWith(QLatin1Char('/')) && IsStandardSwitch(argument.mid(1));
+        if (dash || slashSwitch) {
+            TakeSwitch(argument.mid(1), line, automated);
+        } else if (line.fileName.empty()) {
+            line.fileName = argument.toStdString();
+        }
+    }
+    if (line.command == Command::FileNew && !line.fileName.empty()) {
+        line.command = Command::FileOpen;
+    }
+    line.showSplash = !automated;
+    return line;
+}
+
+}  // namespace varnix

@@ -1,0 +1,450 @@
+#include "app/wizard_dlg.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include "controls/hover_button.h"
+#include "controls/splash_wnd.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/search_dlg.h"
+#include "job/job_file.h"
+#include "platform/system.h"
+#include "res/basic_controls.h"
+#include "res/bitmaps.h"
+#include "res/dialog_builder.h"
+#include "res/menus.h"
+#include "res/strings.h"
+#include "res/tooltips.h"
+#include "server/settings.h"
+#include "server/status.h"
+
+namespace varnix {
+
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+
+constexpr const char* kStartOverQuestion =
+    "Do you want to save your job before starting over?\nClick \"Yes\" to save your job and "
+    "start over.\nClick \"No\" to start over without saving your job.\nClick \"Cancel\" to "
+    "continue with your present job";
+constexpr const char* kQuitQuestion = "\nDo you want to save your job before quitting?\n";
+
+// The job-type buttons with their description texts and the strings of those.
+struct JobTypeChoice {
+    int button;
+    int description;
+    int text;
+};
+// In the order the descriptions are put on.
+constexpr JobTypeChoice kChoices[] = {
+    {CWizardDlg::kAudioButton, 1113, 1105},    {CWizardDlg::kDataButton, 1194, 1103},
+    {CWizardDlg::kPrintOnlyButton, 1193, 1106}, {CWizardDlg::kImageButton, 1159, 1104},
+    {CWizardDlg::kLoadJobButton, 1192, 1117},
+};
+
+// The words under the job-type buttons.
+constexpr int kJobTypePictures[] = {1153, 1195, 1196, 1198, 1197};
+// In the order they are given their pictures.
+constexpr int kPictureButtons[] = {
+    CWizardDlg::kOptionsButton,  CWizardDlg::kBackButton,   CWizardDlg::kNextButton,
+    CWizardDlg::kGetStatus,      CWizardDlg::kStartOverButton, CWizardDlg::kDataButton,
+    CWizardDlg::kAudioButton,    CWizardDlg::kImageButton,  CWizardDlg::kPrintOnlyButton,
+    CWizardDlg::kLoadJobButton,
+};
+
+void SetShown(QWidget* control, bool show) {
+    if (control) control->setVisible(show);
+}
+
+}  // namespace
+
+CWizardDlg::CWizardDlg(const WizardServices& services, QWidget* parent)
+    : CWizardHostDlg(kTemplate, kPlaceholder, parent),
+      services_(services),
+      filesPage_(this),
+      printPage_(this),
+      submitPage_(this) {
+    setWindowIcon(res::LoadIcon(128));
+}
+
+CWizardDlg::~CWizardDlg() {
+    // The pages' windows go before the pages do.
+    DestroyAllPages();
+}
+
+void CWizardDlg::SetStartJob(const std::string& path) {
+    openAtStart_ = true;
+    startJobPath_ = path;
+}
+
+CWizardPage* CWizardDlg::GetPageById(int pageId) {
+    switch (pageId) {
+        case CFilesPage::kPageId:
+            return &filesPage_;
+        case CPrintPage::kPageId:
+            return &printPage_;
+        case CSubmitPage::kPageId:
+            return &submitPage_;
+        default:
+            return nullptr;
+    }
+}
+
+void CWizardDlg::OnPageChanged(int pageId, bool shown) {
+    if (shown) currentPageId_ = pageId;
+}
+
+CHoverButton* CWizardDlg::Button(int id) const { return res::ControlAs<CHoverButton>(this, id); }
+
+std::optional<QString> CWizardDlg::ToolTipFor(int id) {
+    switch (id) {
+        case kDataButton:
+        case kAudioButton:
+        case kImageButton:
+        case kPrintOnlyButton:
+        case kLoadJobButton:
+            // Their descriptions show while the pointer is over them.
+            return std::nullopt;
+        default:
+            break;
+    }
+    bool ok = false;
+    QString text = res::LoadString(id, &ok);
+    if (!ok || text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+QColor CWizardDlg::TextBackground() { return QColor(236, 233, 216); }
+
+bool CWizardDlg::OnInitDialog() {
+    CWizardHostDlg::OnInitDialog();
+    setWindowIcon(res::LoadIcon(128));
+    res::SetTextFromStringTable(1171, res::Control(this, kServerFrame));
+
+    AddPage(CFilesPage::kPageId);
+    AddPage(CPrintPage::kPageId);
+    AddPage(CSubmitPage::kPageId);
+    HideActivePage();
+    currentPageId_ = 0;
+
+    bool aboutLoaded = false;
+    const QString aboutText = res::LoadString(101, &aboutLoaded);
+    if (aboutLoaded && !aboutText.isEmpty()) {
+        res::AppendSystemMenuSeparator(this);
+        res::AppendSystemMenuItem(this, kAboutCommand, aboutText,
+                                  [this](int command) { OnSysCommand(command); });
+    }
+    setWindowIcon(res::LoadIcon(128));
+
+    const std::optional<std::string> computer =
+        services_.computerName ? services_.computerName() : platform::ComputerName();
+    SetField(job_.ClientID, computer ? *computer : std::string(kUnknown));
+
+    res::EnableToolTips(this, &CWizardDlg::ToolTipFor);
+    // The wizard's own controls, and the pages inside it, stand on the text's colour.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, TextBackground());
+    setPalette(palette);
+
+    settingsPath_ = services_.GetSettingsPath();
+    ResetJob(job_, files_, settingsPath_);
+    SetField(job_.Server, ReadCurrentServer(settingsPath_));
+    SetField(job_.ShareFolder, kShareFolder);
+    const std::string server = GetField(job_.Server);
+    if (server == kUnknown || server.empty()) {
+        if (std::optional<std::string> chosen = RunServerSearch()) SetField(job_.Server, *chosen);
+    }
+    SaveCurrentServer(GetField(job_.Server), settingsPath_);
+    ShowServer();
+
+    for (int id : kPictureButtons) {
+        const res::ButtonBitmaps* bitmaps = res::FindButtonBitmaps(kTemplate, id);
+        CHoverButton* button = Button(id);
+        if (bitmaps && button) button->SetBitmaps(bitmaps->normal, bitmaps->disabled, bitmaps->hover);
+    }
+    for (const JobTypeChoice& choice : kChoices) {
+        QWidget* description = res::Control(this, choice.description);
+        res::SetTextFromStringTable(choice.text, description);
+        if (CHoverButton* button = Button(choice.button)) button->SetCompanionWindow(description);
+    }
+    ConnectCommands();
+
+    ShowJobTypeScreen(true);
+    ShowNavigationBar(false);
+    ResetJob(job_, files_, settingsPath_);
+    SetTitle(1172);
+
+    filesPage_.SetNextButton(Button(kNextButton));
+    submitPage_.SetWizardButtons(Button(kNextButton), Button(kStartOverButton),
+                                 Button(kBackButton), Button(kOptionsButton));
+    submitPage_.SetUserInterface(&services_.GetUi());
+
+    if (openAtStart_) {
+        LoadJob(startJobPath_);
+    } else {
+        ShowSplash(kSplashMs, kSplashBitmap, this);
+    }
+    services_.GetClock().SleepMs(kStartDelayMs);
+    return true;
+}
+
+void CWizardDlg::ConnectCommands() {
+    const struct {
+        int id;
+        void (CWizardDlg::*command)();
+    } commands[] = {
+        {kPrintOnlyButton, &CWizardDlg::OnPrintOnly}, {kLoadJobButton, &CWizardDlg::OnLoadJob},
+        {kNextButton, &CWizardDlg::OnNext},           {kBackButton, &CWizardDlg::OnBack},
+        {kStartOverButton, &CWizardDlg::OnStartOver},
+    };
+    for (const auto& c : commands) {
+        if (CHoverButton* button = Button(c.id)) connect(button, &QPushButton::clicked, this, c.command);
+    }
+    const struct {
+        int id;
+        std::int32_t type;
+    } types[] = {{kDataButton, Data}, {kAudioButton, Audio}, {kImageButton, Image}};
+    for (const auto& t : types) {
+        if (CHoverButton* button = Button(t.id)) {
+            connect(button, &QPushButton::clicked, this, [this, type = t.type] { OnJobType(type); });
+        }
+    }
+    if (auto* logo = res::ControlAs<res::StaticControl>(this, kLogo)) {
+        connect(logo, &res::StaticControl::clicked, this, &CWizardDlg::OnAbout);
+    }
+}
+
+void CWizardDlg::ShowJobTypeScreen(bool show) {
+    for (int id : {kLoadJobButton, kDataButton, kAudioButton, kImageButton, kPrintOnlyButton}) {
+        SetShown(res::Control(this, id), show);
+    }
+    for (int id : kJobTypePictures) SetShown(res::Control(this, id), show);
+    // A description shows only while the pointer is over its button (the
+    // button shows and hides it as it draws itself).
+    for (const JobTypeChoice& choice : kChoices) {
+        const CHoverButton* button = Button(choice.button);
+        SetShown(res::Control(this, choice.description), show && button && button->IsHovering());
+    }
+    SetShown(res::Control(this, kLogo), show);
+    SetShown(res::Control(this, kJobTypeFrame), show);
+}
+
+void CWizardDlg::ShowNavigationBar(bool show) {
+    for (int id : {kNavigationFrame, kStartOverButton, kNextButton, kBackButton, kOptionsButton}) {
+        SetShown(res::Control(this, id), show);
+    }
+}
+
+void CWizardDlg::SetTitle(int stringNumber) { res::SetTextFromStringTable(stringNumber, this); }
+
+void CWizardDlg::ShowServer() {
+    statusFilePath_ = varnix::StatusFilePath(GetField(job_.Server));
+    res::SetWindowText(res::Control(this, kServerName), QString::fromStdString(GetField(job_.Server)));
+}
+
+void CWizardDlg::TakeServer(const std::string& server) {
+    SetField(job_.Server, server);
+    ShowServer();
+}
+
+// ---- Steps ----
+
+void CWizardDlg::EnterFilesPage() {
+    filesPage_.Job() = job_;
+    ShowJobTypeScreen(false);
+    ShowNavigationBar(true);
+    SetTitle(1173);
+    filesPage_.SetFileList(&files_);
+    ActivatePage(CFilesPage::kPageId);
+}
+
+void CWizardDlg::EnterPrintPageForward() {
+    files_.clear();
+    filesPage_.SaveToJob(files_);
+    job_ = filesPage_.Job();
+    printPage_.Job() = job_;
+    ShowJobTypeScreen(false);
+    ShowNavigationBar(true);
+    if (QWidget* next = Button(kNextButton)) next->setEnabled(true);
+    SetTitle(1174);
+    ActivateNextPage();
+}
+
+void CWizardDlg::EnterPrintPageForPrintOnly() {
+    job_.JobType = PrintOnly;
+    printPage_.Job() = job_;
+    ShowJobTypeScreen(false);
+    ShowNavigationBar(true);
+    if (QWidget* next = Button(kNextButton)) next->setEnabled(true);
+    SetTitle(1174);
+    ActivatePage(CPrintPage::kPageId);
+}
+
+void CWizardDlg::EnterPrintPageBackward() {
+    SetShown(Button(kNextButton), true);
+    job_ = submitPage_.Job();
+    printPage_.Job() = job_;
+    ShowJobTypeScreen(false);
+    ShowNavigationBar(true);
+    if (QWidget* next = Button(kNextButton)) next->setEnabled(true);
+    SetTitle(1174);
+    ActivatePage(CPrintPage::kPageId);
+}
+
+void CWizardDlg::EnterSubmitPage() {
+    job_ = printPage_.Job();
+    submitPage_.Job() = job_;
+    submitPage_.SetStatusFilePath(statusFilePath_);
+    submitPage_.SetFileList(&files_);
+    ShowJobTypeScreen(false);
+    ShowNavigationBar(true);
+    SetShown(Button(kNextButton), false);
+    SetTitle(job_.JobType == PrintOnly ? 1176 : 1175);
+    ActivateNextPage();
+}
+
+void CWizardDlg::ReturnToJobTypeScreen() {
+    ShowJobTypeScreen(true);
+    ShowNavigationBar(false);
+    ResetJob(job_, files_, settingsPath_);
+    SetTitle(1172);
+    HideActivePage();
+}
+
+// ---- Commands ----
+
+void CWizardDlg::OnJobType(std::int32_t type) {
+    job_.JobType = type;
+    EnterFilesPage();
+}
+
+void CWizardDlg::OnPrintOnly() { EnterPrintPageForPrintOnly(); }
+
+void CWizardDlg::OnNext() {
+    switch (currentPageId_) {
+        case CFilesPage::kPageId:
+            EnterPrintPageForward();
+            break;
+        case CPrintPage::kPageId:
+            EnterSubmitPage();
+            break;
+        default:
+            break;
+    }
+}
+
+void CWizardDlg::OnBack() {
+    switch (currentPageId_) {
+        case CSubmitPage::kPageId:
+            EnterPrintPageBackward();
+            break;
+        case CPrintPage::kPageId:
+            job_ = printPage_.Job();
+            if (job_.JobType == PrintOnly) {
+                ReturnToJobTypeScreen();
+            } else {
+                EnterFilesPage();
+            }
+            break;
+        case CFilesPage::kPageId:
+            files_.clear();
+            filesPage_.SaveToJob(files_);
+            job_ = filesPage_.Job();
+            ReturnToJobTypeScreen();
+            break;
+        default:
+            break;
+    }
+}
+
+bool CWizardDlg::AskToSave(const char* question) {
+    if (currentPageId_ != CSubmitPage::kPageId) return true;
+    switch (services_.GetUi().Message(question, "Alert", Buttons::YesNoCancel)) {
+        case Answer::Yes:
+            // Whether or not a file was saved, the user goes on.
+            submitPage_.SaveJobFile();
+            return true;
+        case Answer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CWizardDlg::OnStartOver() {
+    if (!AskToSave(kStartOverQuestion)) return;
+    ReturnToJobTypeScreen();
+}
+
+void CWizardDlg::OnLoadJob() {
+    const std::optional<std::string> path =
+        services_.GetUi().OpenFileName("Open", "Varnix Job (*.qjb)|*.qjb");
+    if (!path) return;
+    LoadJob(*path);
+}
+
+bool CWizardDlg::LoadJob(const std::string& path) {
+    if (path.size() > static_cast<std::size_t>(kMaxJobPath)) {
+        // Longer than a job path can be: refused as the reader refuses what it cannot open.
+        services_.GetUi().Message("Job file " + path + " is unreadable or has an invalid format",
+                                  "Error", Buttons::Ok);
+        return false;
+    }
+    if (!LoadJobFile(path, job_, files_, services_.GetUi())) return false;
+    if (job_.JobType == PrintOnly) {
+        EnterPrintPageForPrintOnly();
+    } else {
+        EnterFilesPage();
+    }
+    ShowJobTypeScreen(false);
+    ShowNavigationBar(true);
+    return true;
+}
+
+void CWizardDlg::OnAbout() { RunAboutBox(); }
+
+void CWizardDlg::OnSysCommand(int command) {
+    if ((command & ~0xF) == kAboutCommand) RunAboutBox();
+}
+
+std::optional<std::string> CWizardDlg::RunServerSearch() {
+    return varnix::RunServerSearch(this, services_);
+}
+
+void CWizardDlg::RunAboutBox() {
+    CAboutDlg about(this);
+    about.SetUserInterface(&services_.GetUi());
+    about.exec();
+}
+
+// ---- Closing ----
+
+void CWizardDlg::closeEvent(QCloseEvent* e) {
+    if (!AskToSave(kQuitQuestion)) {
+        e->ignore();
+        return;
+    }
+    filesPage_.ReleaseImageList();
+    CWizardHostDlg::closeEvent(e);
+}
+
+void CWizardDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        escapePressed_ = true;
+        CWizardHostDlg::keyPressEvent(e);
+        escapePressed_ = false;
+        return;
+    }
+    CWizardHostDlg::keyPressEvent(e);
+}
+
+void CWizardDlg::reject() {
+    if (escapePressed_) return;
+    services_.GetClock().SleepMs(kCloseDelayMs);
+    CWizardHostDlg::reject();
+}
+
+}  // namespace varnix

@@ -1,0 +1,148 @@
+#include "dialogs/qt_user_interface.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "res/strings.h"
+
+namespace varnix {
+
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string ToUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+QMessageBox::Icon IconFor(const QString& caption, Buttons buttons) {
+    if (caption == QLatin1String("Error")) return QMessageBox::Critical;
+    if (caption == QLatin1String("Warning") || caption == QLatin1String("Not a Varnix Server")) {
+        return QMessageBox::Warning;
+    }
+    if (caption == QLatin1String("Alert") || buttons == Buttons::YesNo ||
+        buttons == Buttons::YesNoCancel) {
+        return QMessageBox::Question;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+QtUserInterface::QtUserInterface(QWidget* owner) : owner_(owner) {}
+
+void QtUserInterface::SetOwner(QWidget* owner) { owner_ = owner; }
+
+Answer QtUserInterface::Message(const std::string& text, const std::string& caption,
+                                Buttons buttons) {
+    const QString title = caption.empty() ? res::ApplicationTitle() : FromUtf8(caption);
+    QMessageBox box(IconFor(title, buttons), title, FromUtf8(text), QMessageBox::NoButton,
+                    owner_.data());
+    box.setTextFormat(Qt::PlainText);
+    QMessageBox::StandardButton escape = QMessageBox::NoButton;
+    switch (buttons) {
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            box.setDefaultButton(QMessageBox::Ok);
+            escape = QMessageBox::Ok;
+            break;
+        case Buttons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            escape = QMessageBox::Cancel;
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            escape = QMessageBox::No;
+            break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            escape = QMessageBox::Cancel;
+            break;
+    }
+    box.setEscapeButton(escape);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : escape;
+    switch (answer) {
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            break;
+    }
+    switch (escape) {
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
+QString QtUserInterface::ToQtFilter(const std::string& filter) {
+    QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+    while (!parts.isEmpty() && parts.back().isEmpty()) parts.removeLast();
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString pattern = i + 1 < parts.size() ? parts[i + 1].trimmed() : QStringLiteral("*");
+        QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        const QString joined = patterns.join(QLatin1Char(' '));
+        const QString bracketed = QLatin1Char('(') + joined + QLatin1Char(')');
+        // Qt takes the patterns from the last brackets, so a description such as
+        // "Image Files (.gi or .iso)" still needs the real ones after it.
+        if (description.endsWith(bracketed)) {
+            filters << description;
+        } else if (description.isEmpty()) {
+            filters << bracketed;
+        } else {
+            filters << description + QLatin1Char(' ') + bracketed;
+        }
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> QtUserInterface::OpenFileName(const std::string& title,
+                                                         const std::string& filter) {
+    const QString path =
+        QFileDialog::getOpenFileName(owner_.data(), FromUtf8(title), QString(), ToQtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return ToUtf8(path);
+}
+
+std::vector<std::string> QtUserInterface::OpenFileNames(const std::string& title,
+                                                        const std::string& filter) {
+    std::vector<std::string> result;
+    const QStringList paths = QFileDialog::getOpenFileNames(owner_.data(), FromUtf8(title),
+                                                            QString(), ToQtFilter(filter));
+    for (const QString& path : paths) result.push_back(ToUtf8(path));
+    return result;
+}
+
+std::optional<std::string> QtUserInterface::SaveFileName(const std::string& initialName,
+                                                         const std::string& filter) {
+    const QString path = QFileDialog::getSaveFileName(
+        owner_.data(), QStringLiteral("Save As"), FromUtf8(initialName), ToQtFilter(filter),
+        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) return std::nullopt;
+    return ToUtf8(path);
+}
+
+std::optional<std::string> QtUserInterface::ChooseFolder(const std::string& title) {
+    const QString path = QFileDialog::getExistingDirectory(owner_.data(), FromUtf8(title));
+    if (path.isEmpty()) return std::nullopt;
+    return ToUtf8(path);
+}
+
+}  // namespace varnix

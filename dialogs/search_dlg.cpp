@@ -1,0 +1,69 @@
+#include "dialogs/search_dlg.h"
+
+#include <QCoreApplication>
+
+#include "dialogs/server_list_dlg.h"
+#include "res/dialog_builder.h"
+#include "res/strings.h"
+#include "server/status.h"
+
+namespace varnix {
+
+CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {}
+
+CSearchDlg::~CSearchDlg() = default;
+
+bool CSearchDlg::Create() {
+    if (created_) return true;
+    created_ = true;
+    if (!res::BuildDialog(kTemplate, this)) return false;
+    res::SetTextFromStringTable(1179, this);
+    res::SetTextFromStringTable(1185, res::Control(this, kSearchingText));
+    res::SetTextFromStringTable(1186, res::Control(this, kPatienceText));
+    return true;
+}
+
+void CSearchDlg::ShowNow() {
+    show();
+    raise();
+    // The search keeps the thread busy from here on: the window must be on the
+    // screen and painted before it starts.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
+}
+
+void CSearchDlg::setVisible(bool visible) {
+    if (visible) Create();
+    QDialog::setVisible(visible);
+}
+
+std::optional<std::string> RunServerSearch(QWidget* parent, const DialogServices& services) {
+    CSearchDlg search(parent);
+    if (!search.Create()) return std::nullopt;
+    search.ShowNow();
+
+    std::optional<std::string> chosen;
+    {
+        CServerListDlg list(services, parent);
+        list.ProbeServers = 1;
+        if (list.exec() == QDialog::Accepted) chosen = list.Result();
+    }
+    search.close();
+    return chosen;
+}
+
+std::optional<std::string> PickServerByHand(QWidget* parent, const DialogServices& services) {
+    CServerListDlg list(services, parent);
+    list.ProbeServers = 0;
+    if (list.exec() != QDialog::Accepted) return std::nullopt;
+    const std::string server = list.Result();
+    if (HasStatusFile(server)) return server;
+    services.GetUi().Message(server +
+                                 " does not have the Varnix Server installed.\n\nIf this is the "
+                                 "desired server please install and run Varnix Server on this "
+                                 "machine and then attempt to retry.",
+                             "Not a Varnix Server", platform::Buttons::Ok);
+    return std::nullopt;
+}
+
+}  // namespace varnix

@@ -1,0 +1,125 @@
+#include "dialogs/server_list_dlg.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "res/dialog_builder.h"
+#include "res/strings.h"
+#include "server/settings.h"
+#include "server/status.h"
+
+namespace varnix {
+
+namespace {
+constexpr int kMachineNameMax = 99;
+}
+
+CServerListDlg::CServerListDlg(const DialogServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), result_(kUnknown) {}
+
+CServerListDlg::~CServerListDlg() = default;
+
+bool CServerListDlg::Create() {
+    if (created_) return true;
+    created_ = true;
+    res::BuildDialog(kTemplate, this);
+    list_ = res::ControlAs<QTreeWidget>(this, kList);
+    if (auto* select = res::ControlAs<QPushButton>(this, kSelectButton)) {
+        connect(select, &QPushButton::clicked, this, &CServerListDlg::OnSelect);
+    }
+    if (auto* cancel = res::ControlAs<QPushButton>(this, kCancelButton)) {
+        connect(cancel, &QPushButton::clicked, this, &CServerListDlg::reject);
+    }
+    return OnInitDialog();
+}
+
+bool CServerListDlg::OnInitDialog() {
+    res::SetTextFromStringTable(1183, res::Control(this, kSelectButton));
+    res::SetTextFromStringTable(1184, res::Control(this, kCancelButton));
+    res::SetTextFromStringTable(1180, this);
+    res::SetTextFromStringTable(1182, res::Control(this, kLabel));
+    if (!list_) return true;
+    list_->clear();
+    list_->header()->setSectionsClickable(false);
+    if (ProbeServers) {
+        FillWithServers();
+    } else {
+        FillWithMachines();
+    }
+    return true;
+}
+
+void CServerListDlg::FillWithServers() {
+    const int third = list_->contentsRect().width() / 3;
+    list_->setColumnCount(3);
+    list_->setHeaderLabels({QStringLiteral("Server"), QStringLiteral("Status"),
+                            QStringLiteral("Drive Space")});
+    QTreeWidgetItem* header = list_->headerItem();
+    header->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    header->setTextAlignment(1, Qt::AlignCenter);
+    header->setTextAlignment(2, Qt::AlignCenter);
+    for (int column = 0; column < 3; ++column) list_->setColumnWidth(column, third);
+
+    table_ = FindServers(kTableCapacity, ReadServerSearchRetry(services_.GetSettingsPath()),
+                         services_.GetNetwork(), services_.GetClock(), services_.GetUi(),
+                         services_.GetThreadStarter());
+    for (const std::string& server : table_.servers) {
+        const ServerSummary summary = ReadServerSummary(server);
+        auto* row = new QTreeWidgetItem(list_);
+        row->setText(0, QString::fromStdString(server));
+        row->setText(1, QString::fromStdString(summary.status));
+        row->setText(2, QString::number(summary.driveSpace));
+        row->setTextAlignment(1, Qt::AlignCenter);
+        row->setTextAlignment(2, Qt::AlignCenter);
+    }
+}
+
+void CServerListDlg::FillWithMachines() {
+    list_->setColumnCount(1);
+    list_->setHeaderLabels({QStringLiteral("Server")});
+    list_->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    list_->setColumnWidth(0, list_->contentsRect().width());
+    for (const std::string& machine : ListAllMachines(services_.GetNetwork(), services_.GetUi())) {
+        auto* row = new QTreeWidgetItem(list_);
+        row->setText(0, QString::fromStdString(machine));
+    }
+}
+
+void CServerListDlg::OnSelect() {
+    const QList<QTreeWidgetItem*> selected = list_ ? list_->selectedItems() : QList<QTreeWidgetItem*>();
+    const int mark = selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.first());
+    if (mark < 0) {
+        result_ = kUnknown;
+    } else if (ProbeServers) {
+        result_ = static_cast<std::size_t>(mark) < table_.servers.size()
+                      ? table_.servers[static_cast<std::size_t>(mark)]
+                      : std::string(kUnknown);
+    } else {
+        const std::string name = list_->topLevelItem(mark)->text(0).toStdString();
+        result_ = "\\\\" + name.substr(0, kMachineNameMax);
+    }
+    QDialog::accept();
+}
+
+void CServerListDlg::reject() {
+    result_ = kUnknown;
+    QDialog::reject();
+}
+
+int CServerListDlg::exec() {
+    Create();
+    return QDialog::exec();
+}
+
+void CServerListDlg::open() {
+    Create();
+    QDialog::open();
+}
+
+void CServerListDlg::setVisible(bool visible) {
+    if (visible) Create();
+    QDialog::setVisible(visible);
+}
+
+}  // namespace varnix
