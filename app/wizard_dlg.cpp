@@ -45,6 +45,8 @@ constexpr JobTypeChoice kChoices[] = {
     {CWizardDlg::kLoadJobButton, 1192, 1117},
 };
 
+constexpr int kServerPicture = 216;
+
 // The words under the job-type buttons.
 constexpr int kJobTypePictures[] = {1153, 1195, 1196, 1198, 1197};
 // In the order they are given their pictures.
@@ -148,6 +150,13 @@ bool CWizardDlg::OnInitDialog() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, TextBackground());
     setPalette(palette);
+    // The word Server is a picture laid on the frame's caption, which it hides.
+    for (QWidget* control : res::ControlsInCreationOrder(this)) {
+        const res::ControlDef* def = res::ControlDefOf(control);
+        if (def && def->kind == res::ControlKind::Picture && def->resource == kServerPicture) {
+            control->setAutoFillBackground(true);
+        }
+    }
 
     settingsPath_ = services_.GetSettingsPath();
     ResetJob(job_, files_, settingsPath_);

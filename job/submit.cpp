@@ -51,6 +51,17 @@ bool ServerNameIsSafe(const JobDescription& job) {
            IsSafeShareName(server.substr(2));
 }
 
+// Request values are written as they stand: a line break in one would add
+// lines of its own to the request.
+std::optional<std::string> ValueWithLineBreak(const JobDescription& job, const Files& files) {
+    std::vector<std::string> values = {GetField(job.ImageFile), GetField(job.PrintLabel),
+                                       GetField(job.MergeFile), GetField(job.Options.VolumeName)};
+    values.insert(values.end(), files.begin(), files.end());
+    for (const std::string& value : values)
+        if (value.find_first_of("\r\n") != std::string::npos) return value;
+    return std::nullopt;
+}
+
 enum class FolderResult { Made, Failed };
 
 FolderResult MakeJobFolder(const Placement& place, platform::UserInterface& ui) {
@@ -136,6 +147,9 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     if (!ServerNameIsSafe(job))
         return Error(ui, UnsafeNameMessage("server name", GetField(job.Server)));
     if (const auto unsafe = UnsafeJobNamesMessage(job)) return Error(ui, *unsafe);
+    if (const auto broken = ValueWithLineBreak(job, files))
+        return Error(
+            ui, FormatText("\"%s\" holds a line break and cannot be sent to the server.", *broken));
 
     const TempRequest request;
     const Placement place = MakePlacement(job);

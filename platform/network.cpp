@@ -62,9 +62,14 @@ class FolderNetwork : public Network {
             }
             const std::string name = item->d_name;
             if (name.empty() || name.front() == '.') continue;
-            struct stat st {};
-            if (::stat((root + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                found.push_back(name);
+            // Folders are taken from the listing alone: looking into an automounted
+            // one would mount it, and a dead server's mount can hang a look for long.
+            bool folder = item->d_type == DT_DIR;
+            if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                folder = ::stat((root + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (folder) found.push_back(name);
         }
         ::closedir(dir);
         if (error != 0) return EnumResult::Error;

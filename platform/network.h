@@ -17,8 +17,12 @@ public:
     virtual ProbeResult Probe(const std::string& machine, const std::string& share) = 0;
 };
 
-// Machines are the entries of the network root, sorted by name; a share exists
-// when <root>/machine/share is a folder.
+// Machines are the folders of the network root (links to folders too; names
+// starting with "." are left out), sorted by name without regard to case. A
+// missing root is a network without machines (Ok, none); a root that cannot be
+// read is Error. A share exists when <root>/machine/share is a folder; "no such
+// entry" (also a machine or share that is a file) is NoSuchShare, any other
+// failure, and a name that is not one plain path component, OtherError.
 Network& LocalNetwork();
 
 }  // namespace varnix::platform

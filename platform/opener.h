@@ -4,11 +4,17 @@
 
 namespace varnix::platform {
 
-// Opens a local file with the desktop's viewer, without waiting for it.
-// 0 when the viewer started, else the system's error number.
+// Opens a local file with the desktop's viewer (xdg-open, or the program named
+// by $VARNIX_VIEWER, given the path as its one argument), without waiting for it.
+// 0 when the viewer started, else the system's error number (ENOENT: no viewer).
 int OpenWithViewer(const std::string& localPath);
 
-// Opens a web address; a result above 32 is success, as the shell's "open" reports.
+// Opens a web address with xdg-open, else each command of $BROWSER (":"
+// separated, "%s" standing for the address), else x-www-browser. A result above
+// 32 is success (33), as the shell's "open" reports; when none can be started:
+// 31 (no program for it), 5 (access denied), 8 (out of memory), 11 (not a
+// program); an empty address gives 2 (not found). Only the start is seen: a
+// program that starts and then fails still counts as success.
 int OpenAddress(const std::string& address);
 
 }  // namespace varnix::platform

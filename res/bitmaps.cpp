@@ -7,6 +7,10 @@
 #include <QSvgRenderer>
 #include <algorithm>
 
+// The pictures are compiled into this static library; their initialiser has to
+// be referenced, or the linker leaves it out.
+static void InitArt() { Q_INIT_RESOURCE(res); }
+
 namespace varnix::res {
 
 namespace {
@@ -92,6 +96,8 @@ const BitmapDef* Find(int number) {
 }
 
 QByteArray Drawing(const char* name, Look look) {
+    static const bool initialised = (InitArt(), true);
+    (void)initialised;
     QFile file(QStringLiteral(":/varnix/art/%1.svg").arg(QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray svg = file.readAll();

@@ -109,6 +109,8 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
         case ControlKind::Icon: {
             auto* label = static_cast<StaticControl*>(MakeStatic(c, parent));
             label->setWordWrap(false);
+            // Pictures are drawn opaque, over whatever lies beneath (a frame's caption).
+            label->setAutoFillBackground(true);
             if (c.kind == ControlKind::Picture) {
                 label->setPixmap(LoadBitmap(c.resource));
             } else {

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 #include "res/bitmaps.h"
@@ -26,16 +28,8 @@ using namespace varnix::res;
 
 namespace {
 
-// Picture buttons show their normal picture, links their link colour.
-QWidget* PreviewControl(int dialog, const ControlDef& c, QWidget* parent) {
-    if (c.kind == ControlKind::OwnerDrawButton) {
-        auto* label = new QLabel(parent);
-        if (const ButtonBitmaps* b = FindButtonBitmaps(dialog, c.id)) {
-            label->setPixmap(LoadBitmap(b->normal));
-        }
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return label;
-    }
+// Links show their link colour.
+QWidget* PreviewControl(const ControlDef& c, QWidget* parent) {
     if (c.className && QByteArray(c.className) == "CHyperLink") {
         auto* label = new QLabel(parent);
         QPalette palette = label->palette();
@@ -65,11 +59,23 @@ void Fill(QWidget* window, int id, const QStringList& entries) {
 void Prepare(const DialogTemplate& t, QWidget* window) {
     for (const ControlDef& c : t.controls) {
         if (c.textString) SetTextFromStringTable(c.textString, Control(window, c.id));
+        // Picture buttons show their normal picture.
+        const ButtonBitmaps* b = FindButtonBitmaps(t.number, c.id);
+        auto* button = ControlAs<QPushButton>(window, c.id);
+        if (b && button && !LoadBitmap(b->normal).isNull()) {
+            const QPixmap picture = LoadBitmap(b->normal);
+            button->setText(QString());
+            button->setIcon(QIcon(picture));
+            button->setIconSize(picture.size());
+        }
     }
     if (t.captionString) SetTextFromStringTable(t.captionString, window);
     switch (t.number) {
         case 102:
+            // The job-type screen, as the wizard opens on it.
             SetTextFromStringTable(1172, window);
+            for (int id : {1122, 1123, 1107, 1101, 1021}) Control(window, id)->hide();
+            Control(window, 1191)->show();
             break;
         case 129:
             Fill(window, 1017, {"Max", "52x", "48x", "40x", "32x", "24x", "16x", "12x", "8x", "4x",
@@ -126,16 +132,62 @@ QImage Framed(const QPixmap& client, const QString& caption, const QFont& font) 
     return image;
 }
 
+// Every bitmap with its number, on the dialog colour, `scale` times enlarged.
+QImage ContactSheet(int scale, const QFont& font) {
+    const int columns = 4;
+    const int cellW = 150 * scale + 16;
+    std::vector<int> heights;
+    const auto numbers = BitmapNumbers();
+    int rows = (int(numbers.size()) + columns - 1) / columns;
+    std::vector<int> rowHeight(rows, 0);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const int h = std::min(BitmapSize(numbers[i]).height(), 130) * scale + 24;
+        rowHeight[i / columns] = std::max(rowHeight[i / columns], h);
+    }
+    int total = 0;
+    for (int h : rowHeight) total += h;
+    QImage sheet(columns * cellW, total, QImage::Format_RGB32);
+    sheet.fill(QColor(236, 233, 216));
+    QPainter p(&sheet);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    int y = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t i = std::size_t(r * columns + c);
+            if (i >= numbers.size()) break;
+            const QPixmap pixmap = LoadBitmap(numbers[i]);
+            const int x = c * cellW + 8;
+            p.drawText(x, y + 14,
+                       QStringLiteral("%1  (%2 x %3)")
+                           .arg(numbers[i])
+                           .arg(pixmap.width())
+                           .arg(pixmap.height()));
+            const QRect target(x, y + 20, pixmap.width() * scale, pixmap.height() * scale);
+            p.drawPixmap(target.topLeft(),
+                         pixmap.scaled(std::min(pixmap.width(), 150) * scale,
+                                       std::min(pixmap.height(), 130) * scale, Qt::KeepAspectRatio,
+                                       scale == 1 ? Qt::FastTransformation
+                                                  : Qt::SmoothTransformation));
+        }
+        y += rowHeight[r];
+    }
+    return sheet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString out = QStringLiteral("docs/screenshots");
     QString styleName = QStringLiteral("Fusion");
+    int sheetScale = 1;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--style") && i + 1 < args.size()) {
             styleName = args[++i];
+        } else if (args[i] == QLatin1String("--sheet-scale") && i + 1 < args.size()) {
+            sheetScale = std::max(1, args[++i].toInt());
         } else {
             out = args[i];
         }
@@ -155,7 +207,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<QWidget> window(page ? new QWidget : new QDialog);
         const DialogUnits units = BuildDialog(
             t, window.get(),
-            [&t](const ControlDef& c, QWidget* parent) { return PreviewControl(t.number, c, parent); });
+            PreviewControl);
         window->setEnabled(true);
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
@@ -173,6 +225,8 @@ int main(int argc, char** argv) {
         std::printf("%s  %dx%d px (units %d x %d)\n", qPrintable(file), client.width(),
                     client.height(), units.baseX, units.baseY);
     }
+    const QImage sheet = ContactSheet(sheetScale, DialogFont("MS Sans Serif", 8));
+    if (!sheet.save(QDir(out).filePath(QStringLiteral("bitmaps.png")))) ++failures;
     // The splash picture, as the program shows it.
     const QPixmap splash = LoadBitmap(219);
     if (!splash.isNull()) splash.save(QDir(out).filePath(QStringLiteral("splash_219.png")));

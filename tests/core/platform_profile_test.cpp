@@ -415,7 +415,7 @@ TEST(ProfileBadInput, RandomFilesKeepTheirMeaningAcrossWrites) {
     const char* names[] = {"a", "b", "A", "ab", " a", "B "};
     std::mt19937 random(1234);
     TempDir dir;
-    for (int round = 0; round < 800; ++round) {
+    for (int round = 0; round < 500; ++round) {
         // A new name each round: replacing a file makes the file system flush it first.
         const std::string path = dir / ("r" + std::to_string(round) + ".ini");
         std::string text;

@@ -33,16 +33,16 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsInOrderThenTheServer) {
 
     EXPECT_EQ(std::string(job.LeadMarker, 4), "    ");
     EXPECT_EQ(std::string(job.TrailMarker, 4), "////");
-    EXPECT_EQ(job.JobType, Data);
-    EXPECT_EQ(job.UseLabelText, 1);
-    EXPECT_EQ(job.PrintEnabled, 0);
-    EXPECT_EQ(job.Importance, 4);
-    EXPECT_EQ(job.Copies, 1);
-    EXPECT_EQ(job.Options.DeleteFolder, 1);
-    EXPECT_EQ(job.Options.ClientNotify, 1);
-    EXPECT_EQ(job.Options.DVD, 0);
-    EXPECT_EQ(job.Options.FileSystem, 0);
-    EXPECT_EQ(job.Options.BurnSpeed, 0);
+    EXPECT_EQ(+job.JobType, Data);
+    EXPECT_EQ(+job.UseLabelText, 1);
+    EXPECT_EQ(+job.PrintEnabled, 0);
+    EXPECT_EQ(+job.Importance, 4);
+    EXPECT_EQ(+job.Copies, 1);
+    EXPECT_EQ(+job.Options.DeleteFolder, 1);
+    EXPECT_EQ(+job.Options.ClientNotify, 1);
+    EXPECT_EQ(+job.Options.DVD, 0);
+    EXPECT_EQ(+job.Options.FileSystem, 0);
+    EXPECT_EQ(+job.Options.BurnSpeed, 0);
 }
 
 TEST_F(SettingsTest, ResetKeepsPlacementAndSizeButClearsTheJob) {
@@ -64,14 +64,14 @@ TEST_F(SettingsTest, ResetKeepsPlacementAndSizeButClearsTheJob) {
     EXPECT_EQ(GetField(job.Server), "\\\\SRV");
     EXPECT_EQ(GetField(job.ShareFolder), kShareFolder);
     EXPECT_EQ(GetField(job.ClientID), "PC7");
-    EXPECT_EQ(job.DataSizeLow, 7u);
-    EXPECT_EQ(job.Reserved, 0xDEADBEEFu);
+    EXPECT_EQ(+job.DataSizeLow, 7u);
+    EXPECT_EQ(+job.Reserved, 0xDEADBEEFu);
     EXPECT_EQ(GetField(job.JobID), "");
     EXPECT_EQ(GetField(job.LabelText), "");
     EXPECT_EQ(GetField(job.Options.VolumeName), "");
-    EXPECT_EQ(job.FileCount, 0);
-    EXPECT_EQ(job.Copies, 1);
-    EXPECT_EQ(job.JobType, Data);
+    EXPECT_EQ(+job.FileCount, 0);
+    EXPECT_EQ(+job.Copies, 1);
+    EXPECT_EQ(+job.JobType, Data);
     EXPECT_TRUE(files.empty());
 }
 
@@ -94,8 +94,8 @@ TEST_F(SettingsTest, TruthValuesAndTheirWriteBack) {
         SCOPED_TRACE(c.stored);
         WriteFile(path, std::string("[OPTIONS]\r\n") + c.stored + "\r\nDeleteFolder=\r\n");
         ResetJob(job, files, path);
-        EXPECT_EQ(job.Options.DVD, c.dvd);
-        EXPECT_EQ(job.Options.DeleteFolder, 1);
+        EXPECT_EQ(+job.Options.DVD, c.dvd);
+        EXPECT_EQ(+job.Options.DeleteFolder, 1);
         const std::string written = ReadFile(path);
         EXPECT_EQ(written.rfind(
                       std::string("[OPTIONS]\r\n") + c.afterwards + "\r\nDeleteFolder=TRUE\r\n", 0),
@@ -110,16 +110,16 @@ TEST_F(SettingsTest, NumbersAndVolumeName) {
               "FileSystem=3\r\nBurnSpeed=-1\r\n");
     ResetJob(job, files, path);
     EXPECT_EQ(GetField(job.Options.VolumeName), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
-    EXPECT_EQ(job.Options.FileSystem, 3);
-    EXPECT_EQ(job.Options.BurnSpeed, -1);
+    EXPECT_EQ(+job.Options.FileSystem, 3);
+    EXPECT_EQ(+job.Options.BurnSpeed, -1);
     const std::string written = ReadFile(path);
     EXPECT_EQ(written.find("FileSystem=3\r\nBurnSpeed=-1\r\nDVD=FALSE\r\n"),
               written.find("FileSystem"));
 
     WriteFile(path, "[OPTIONS]\r\nFileSystem=abc\r\nBurnSpeed=\r\n");
     ResetJob(job, files, path);
-    EXPECT_EQ(job.Options.FileSystem, 0);
-    EXPECT_EQ(job.Options.BurnSpeed, 0);
+    EXPECT_EQ(+job.Options.FileSystem, 0);
+    EXPECT_EQ(+job.Options.BurnSpeed, 0);
     EXPECT_EQ(ReadFile(path).find("BurnSpeed=0"), std::string::npos)
         << "numbers are not written back";
 }
@@ -166,8 +166,8 @@ TEST_F(SettingsTest, WritesToAFolderThatCannotBeWrittenFailSilently) {
     ResetJob(job, files, path);
     SaveCurrentServer("\\\\SRV", path);
     chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(job.Options.DVD, 1);
-    EXPECT_EQ(job.Options.DeleteFolder, 1) << "in-memory defaults hold although the write failed";
+    EXPECT_EQ(+job.Options.DVD, 1);
+    EXPECT_EQ(+job.Options.DeleteFolder, 1) << "in-memory defaults hold although the write failed";
     EXPECT_EQ(ReadFile(path), "[OPTIONS]\r\nDVD=TRUE\r\n");
 }
 
@@ -175,7 +175,7 @@ TEST_F(SettingsTest, SettingsInAMissingFolderAreDefaultsAndNothingIsCreated) {
     const std::string missing = dir / "missing/VarnixClient.ini";
     ResetJob(job, files, missing);
     SaveCurrentServer("\\\\SRV", missing);
-    EXPECT_EQ(job.Options.DeleteFolder, 1);
+    EXPECT_EQ(+job.Options.DeleteFolder, 1);
     EXPECT_EQ(ReadCurrentServer(missing), "Unknown");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

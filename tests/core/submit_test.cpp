@@ -19,7 +19,7 @@ using test::TempDir;
 using test::WriteFile;
 
 class NoSleep : public platform::Clock {
-public:
+  public:
     void SleepMs(int) override {}
 };
 
@@ -27,7 +27,8 @@ public:
 std::set<std::string> Tree(const std::string& root) {
     std::set<std::string> entries;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error))
         entries.insert(fs::relative(it->path(), root).string() + (it->is_directory() ? "/" : ""));
     return entries;
 }
@@ -35,7 +36,7 @@ std::set<std::string> Tree(const std::string& root) {
 // A network root with the share of \\SRV, this computer called PC7, a data
 // folder with the sample label files, and a few local files to send.
 class SubmitTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     test::ScopedEnv rootEnv{"VARNIX_NETWORK_ROOT", dir / "net"};
     test::ScopedEnv registryEnv{"VARNIX_REGISTRY", dir / "registry.ini"};
@@ -51,8 +52,9 @@ protected:
         fs::create_directories(share + "/Status");
         fs::create_directories(dir / "tmp");
         WriteFile(share + "/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Idle\r\n");
-        WriteFile(dir / "registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=" +
-                                            dir.path() + "/data/\r\n");
+        WriteFile(dir / "registry.ini",
+                  "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=" + dir.path() +
+                      "/data/\r\n");
         WriteFile(dir / "data/VarnixSample.std", "design");
         WriteFile(dir / "data/VarnixSample.txt", "sample merge");
         WriteFile(dir / "src/a.txt", "aaaa");
@@ -89,10 +91,11 @@ TEST_F(SubmitTest, DataJobFromAnotherComputerIsCopiedAndTheRequestPlacedLast) {
     SetField(job.LabelText, "My label");
     ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ShareTree(), (std::set<std::string>{
-                               "PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
-                               "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt", "PC7_Job0/Print/",
-                               "PC7_Job0/Print/VarnixSample.std", "PC7_Job0/Print/VarnixSample.txt"}));
+    EXPECT_EQ(ShareTree(),
+              (std::set<std::string>{
+                  "PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
+                  "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt", "PC7_Job0/Print/",
+                  "PC7_Job0/Print/VarnixSample.std", "PC7_Job0/Print/VarnixSample.txt"}));
     EXPECT_EQ(ReadFile(share + "/PC7_Job0/Print/VarnixSample.txt"), "My label");
     EXPECT_EQ(ReadFile(share + "/PC7_Job0/Print/VarnixSample.std"), "design");
     EXPECT_EQ(Request(),
@@ -133,12 +136,24 @@ TEST_F(SubmitTest, PlacementByCase) {
         std::set<std::string> tree;
     };
     const Case cases[] = {
-        {"print only from another computer", "PC7", PrintOnly, true, false,
+        {"print only from another computer",
+         "PC7",
+         PrintOnly,
+         true,
+         false,
          {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Print/", "PC7_Job0/Print/label.prn"}},
-        {"typed label on the server itself", "SRV", Data, true, true,
+        {"typed label on the server itself",
+         "SRV",
+         Data,
+         true,
+         true,
          {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Print/", "PC7_Job0/Print/VarnixSample.std",
           "PC7_Job0/Print/VarnixSample.txt"}},
-        {"audio from another computer", "PC7", Audio, false, false,
+        {"audio from another computer",
+         "PC7",
+         Audio,
+         false,
+         false,
          {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/c.wav"}},
     };
     for (const Case& c : cases) {
@@ -172,7 +187,8 @@ TEST_F(SubmitTest, ImageIsCopiedWithUpToTenParts) {
     WriteFile(dir / "img/disc_(11).gi", "p");
     edits.jobName = "Job1";
     EXPECT_FALSE(SubmitJob(job, {}, edits, ctx));
-    EXPECT_EQ(ui.Texts().back(), "Exceeded Max DVD files for one job.  The job will not be submitted.");
+    EXPECT_EQ(ui.Texts().back(),
+              "Exceeded Max DVD files for one job.  The job will not be submitted.");
     EXPECT_TRUE(fs::is_directory(share + "/PC7_Job1/Data"));
     EXPECT_FALSE(fs::exists(share + "/PC7_Job1.jrq"));
 }
@@ -187,7 +203,8 @@ TEST_F(SubmitTest, ExistingJobFolderAsksBeforeOverwriting) {
     EXPECT_EQ(ui.messages[0].text,
               "That job Directory already exists.\nClick OK to overwrite the existing data and "
               "continue\nor click Cancel to rename your job and try again.");
-    EXPECT_EQ(ShareTree(), (std::set<std::string>{"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/old.txt"}));
+    EXPECT_EQ(ShareTree(),
+              (std::set<std::string>{"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/old.txt"}));
 
     ui.answers = {Answer::Ok};
     EXPECT_TRUE(SubmitJob(job, files, edits, ctx));
@@ -198,8 +215,8 @@ TEST_F(SubmitTest, ExistingJobFolderAsksBeforeOverwriting) {
 TEST_F(SubmitTest, EditsGoIntoTheJobBeforeAnyTest) {
     edits = {"", "x", "Job9"};
     ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
-    EXPECT_EQ(job.Copies, 0);
-    EXPECT_EQ(job.Importance, 0);
+    EXPECT_EQ(+job.Copies, 0);
+    EXPECT_EQ(+job.Importance, 0);
     EXPECT_EQ(GetField(job.JobID), "Job9");
     EXPECT_NE(Request("PC7_Job9").find("Importance=0\r\nCopies=0\r\n"), std::string::npos);
 }
@@ -216,8 +233,9 @@ TEST_F(SubmitTest, AJobTheServerListsIsRefused) {
 TEST_F(SubmitTest, AFailedCopyCleansUpAndPlacesNoRequest) {
     files.push_back(dir / "src/missing.txt");
     EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
-                              "Failed to write job data to the server.\nThe job will not be submitted."}));
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{
+                  "Failed to write job data to the server.\nThe job will not be submitted."}));
     EXPECT_TRUE(ShareTree().empty());
 }
 
@@ -251,10 +269,23 @@ TEST_F(SubmitTest, NamesThatWouldLeaveTheShareAreRefusedBeforeAnythingIsMade) {
         EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Error");
-        EXPECT_EQ(Tree(dir / "net"), (std::set<std::string>{"SRV/", "SRV/VarnixJobsNW/",
-                                                             "SRV/VarnixJobsNW/Status/",
-                                                             "SRV/VarnixJobsNW/Status/QZSTATUS.TXT"}));
+        EXPECT_EQ(Tree(dir / "net"),
+                  (std::set<std::string>{"SRV/", "SRV/VarnixJobsNW/", "SRV/VarnixJobsNW/Status/",
+                                         "SRV/VarnixJobsNW/Status/QZSTATUS.TXT"}));
     }
+}
+
+TEST_F(SubmitTest, ValuesWithLineBreaksCannotAddRequestLines) {
+    WriteFile(dir / "src/evil\r\nDeleteFiles=YES", "x");
+    files.push_back(dir / "src/evil\r\nDeleteFiles=YES");
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    files.pop_back();
+    SetField(job.Options.VolumeName, "VOL\nJobID=Other");
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text,
+              "\"VOL\nJobID=Other\" holds a line break and cannot be sent to the server.");
+    EXPECT_TRUE(ShareTree().empty());
 }
 
 TEST_F(SubmitTest, AnExistingRequestIsNeverReplaced) {
@@ -285,11 +316,13 @@ TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
     bool offlineAsked = false;
 
     ui.answers = {Answer::No};
-    EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock), SubmitOutcome::NotSubmitted);
+    EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
+              SubmitOutcome::NotSubmitted);
     EXPECT_TRUE(offlineAsked);
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
-                              "The server \\\\SRV is offline.  Are you sure you want to submit this "
-                              "job to it?"}));
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{
+                  "The server \\\\SRV is offline.  Are you sure you want to submit this "
+                  "job to it?"}));
     EXPECT_TRUE(ShareTree().empty());
 
     ui.messages.clear();

@@ -151,21 +151,32 @@ void HoverButtonTest::setBitmapsClearsHovering() {
 }
 
 void HoverButtonTest::nextButtonUsesItsGreyedPicture() {
-    const QImage greyed = res::LoadBitmap(220).toImage();
-    const QImage normal = res::LoadBitmap(172).toImage();
+    const QPixmap greyed = res::LoadBitmap(220);
+    const QPixmap normal = res::LoadBitmap(172);
     if (greyed.isNull() || normal.isNull()) QSKIP("the pictures of Next are not available");
-    QVERIFY(greyed != normal);
 
+    // Pictures may be partly transparent: compare with buttons that draw each
+    // picture as their normal one, on the same background.
     QWidget window;
-    auto* next = new CHoverButton(&window);
-    next->setGeometry(0, 0, greyed.width(), greyed.height());
+    auto make = [&](int y) {
+        auto* b = new CHoverButton(&window);
+        b->setGeometry(0, y, greyed.width(), greyed.height());
+        return b;
+    };
+    CHoverButton* next = make(0);
     QVERIFY(next->SetBitmaps(172, 220, 171));
+    CHoverButton* showsGreyed = make(100);
+    showsGreyed->SetPixmaps(greyed, greyed, greyed);
+    CHoverButton* showsNormal = make(200);
+    showsNormal->SetPixmaps(normal, normal, normal);
     window.show();
-    auto drawn = [&] { return next->grab().toImage().convertToFormat(greyed.format()); };
-    QCOMPARE(drawn(), normal.convertToFormat(greyed.format()));
+    auto drawn = [](QWidget* w) { return w->grab().toImage(); };
+
+    QCOMPARE(drawn(next), drawn(showsNormal));
     next->setEnabled(false);
     PointerEnters(next);
-    QCOMPARE(drawn(), greyed);
+    QCOMPARE(drawn(next), drawn(showsGreyed));
+    QVERIFY(drawn(next) != drawn(showsNormal));
 }
 
 void HoverButtonTest::missingPicturesShowTheText() {

@@ -1,0 +1,230 @@
+// Renders the program's real windows to PNG files, on a made-up network of
+// two servers and a workstation:
+//
+//   varnix-render-windows OUTPUT_DIR [--style NAME]
+//
+// Run it under a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/wizard_dlg.h"
+#include "controls/hover_button.h"
+#include "controls/splash_wnd.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/search_dlg.h"
+#include "dialogs/server_list_dlg.h"
+#include "job/job_file.h"
+#include "platform/profile.h"
+#include "res/dialog_builder.h"
+#include "server/settings.h"
+
+using namespace varnix;
+
+namespace {
+
+// Nobody answers: plain messages are taken, questions declined, dialogs cancelled.
+class QuietUi : public platform::UserInterface {
+public:
+    platform::Answer Message(const std::string& text, const std::string&,
+                             platform::Buttons buttons) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
+    }
+};
+
+class NoWait : public platform::Clock {
+public:
+    void SleepMs(int) override {}
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void AddServer(const QString& root, const char* name, const char* status, int space) {
+    const QString file = QStringLiteral("%1/%2/VarnixJobsNW/Status/QZSTATUS.TXT").arg(root, name);
+    WriteFile(file, QStringLiteral("[System]\r\nSystemDesc=Varnix Server\r\nSystemStatus=%1\r\n"
+                                   "DriveSpace=%2\r\n")
+                        .arg(QLatin1String(status))
+                        .arg(space)
+                        .toLatin1());
+}
+
+// A plain window frame around the client area, so the caption shows.
+QImage Framed(const QPixmap& client, const QString& caption, const QFont& font) {
+    const int border = 3;
+    const int bar = 20;
+    QImage image(client.width() + 2 * border, client.height() + bar + 2 * border,
+                 QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(212, 208, 200));
+    p.setPen(Qt::white);
+    p.drawLine(1, 1, image.width() - 2, 1);
+    p.drawLine(1, 1, 1, image.height() - 2);
+    p.setPen(QColor(64, 64, 64));
+    p.drawLine(0, image.height() - 1, image.width() - 1, image.height() - 1);
+    p.drawLine(image.width() - 1, 0, image.width() - 1, image.height() - 1);
+    const QRect title(border, border, client.width(), bar - 2);
+    QLinearGradient gradient(title.topLeft(), title.topRight());
+    gradient.setColorAt(0, QColor(10, 36, 106));
+    gradient.setColorAt(1, QColor(166, 202, 240));
+    p.fillRect(title, gradient);
+    QFont bold = font;
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(Qt::white);
+    p.drawText(title.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
+    p.drawPixmap(border, border + bar, client);
+    return image;
+}
+
+int failures = 0;
+
+void Save(QWidget* window, const QString& out, const char* name, bool frame = true) {
+    QApplication::processEvents();
+    const QPixmap client = window->grab();
+    const QImage image =
+        frame ? Framed(client, window->windowTitle(), window->font()) : client.toImage();
+    const QString file = QDir(out).filePath(QStringLiteral("window_%1.png").arg(QLatin1String(name)));
+    if (!image.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        ++failures;
+        return;
+    }
+    std::printf("%s  %dx%d px\n", qPrintable(file), image.width(), image.height());
+}
+
+void Hover(QWidget* button) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(button, &enter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir temp;
+    if (!temp.isValid()) return 1;
+    const QString root = temp.filePath(QStringLiteral("network"));
+    QDir().mkpath(root);
+    qputenv("VARNIX_NETWORK_ROOT", root.toLocal8Bit());
+    AddServer(root, "VARNIX-SRV1", "Idle", 2048);
+    AddServer(root, "VARNIX-SRV2", "Burning", 913);
+    QDir().mkpath(root + QStringLiteral("/WORKSTATION7"));
+
+    QApplication app(argc, argv);
+    QString out = QStringLiteral("docs/screenshots");
+    QString styleName = QStringLiteral("Fusion");
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--style") && i + 1 < args.size()) {
+            styleName = args[++i];
+        } else {
+            out = args[i];
+        }
+    }
+    if (QStyle* style = QStyleFactory::create(styleName)) QApplication::setStyle(style);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
+        return 1;
+    }
+
+    QuietUi ui;
+    NoWait clock;
+    WizardServices services;
+    services.ui = &ui;
+    services.clock = &clock;
+    services.settingsPath = temp.filePath(QStringLiteral("VarnixClient.ini")).toStdString();
+    services.computerName = [] { return std::optional<std::string>("WORKSTATION7"); };
+    platform::WriteProfileString(kSharedFolderSection, "Computer", "\\\\VARNIX-SRV1",
+                                 services.settingsPath);
+
+    // A saved data job with a few files, to fill the pages.
+    const std::string jobPath = temp.filePath(QStringLiteral("Brochure.qjb")).toStdString();
+    {
+        JobDescription job = ZeroJob();
+        Files none;
+        ResetJob(job, none, services.settingsPath);
+        SetField(job.Server, "\\\\VARNIX-SRV1");
+        SetField(job.ShareFolder, kShareFolder);
+        SetField(job.ClientID, "WORKSTATION7");
+        SetField(job.JobID, "Brochure");
+        const Files files = {"/home/anna/Brochure/brochure.pdf", "/home/anna/Brochure/photos",
+                             "/home/anna/Brochure/readme.txt"};
+        SaveJobFileTo(jobPath, job, files, ui);
+    }
+
+    {
+        CWizardDlg wizard(services);
+        wizard.show();
+        Save(&wizard, out, "wizard_job_type");
+        Hover(wizard.Button(CWizardDlg::kDataButton));
+        Save(&wizard, out, "wizard_job_type_hover");
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(wizard.Button(CWizardDlg::kDataButton), &leave);
+
+        wizard.OnJobType(Data);
+        Save(&wizard, out, "wizard_files_empty");
+        wizard.OnStartOver();
+        wizard.LoadJob(jobPath);
+        Save(&wizard, out, "wizard_files");
+        wizard.OnNext();
+        Save(&wizard, out, "wizard_print");
+        wizard.OnNext();
+        Save(&wizard, out, "wizard_submit");
+        wizard.OnStartOver();
+        wizard.OnPrintOnly();
+        wizard.OnNext();
+        Save(&wizard, out, "wizard_submit_print_only");
+        wizard.hide();
+    }
+    {
+        CServerListDlg list(services);
+        list.ProbeServers = 1;
+        list.show();
+        if (list.List() && list.List()->topLevelItemCount() > 0) {
+            list.List()->topLevelItem(0)->setSelected(true);
+        }
+        Save(&list, out, "server_search");
+        list.hide();
+    }
+    {
+        CServerListDlg list(services);
+        list.ProbeServers = 0;
+        list.show();
+        Save(&list, out, "server_list");
+        list.hide();
+    }
+    {
+        CSearchDlg search;
+        search.show();
+        Save(&search, out, "search");
+        search.hide();
+    }
+    {
+        CAboutDlg about;
+        about.show();
+        Save(&about, out, "about");
+        about.hide();
+    }
+    EnableSplash(true);
+    if (ShowSplash(CWizardDlg::kSplashMs, CWizardDlg::kSplashBitmap, nullptr)) {
+        Save(CSplashWnd::Shown(), out, "splash", false);
+        CSplashWnd::Shown()->HideSplashWindow();
+    } else {
+        std::fprintf(stderr, "the splash could not be shown\n");
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
