@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize demo bench format clean
+.PHONY: all deps build test test-sanitize demo bench screenshots format clean
 
 all: build
 
@@ -28,6 +28,10 @@ demo: build
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
+
+# The dialog templates and the real windows as PNG files in docs/screenshots.
+screenshots: build
+	scripts/screenshots $(BUILD) docs/screenshots
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

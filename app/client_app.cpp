@@ -1,9 +1,9 @@
 #include "app/client_app.h"
 
-#include "app/command_line.h"
-#include "controls/splash_wnd.h"
 #include <QWidget>  // qt_user_interface.h keeps a QPointer<QWidget>
 
+#include "app/command_line.h"
+#include "controls/splash_wnd.h"
 #include "dialogs/qt_user_interface.h"
 
 namespace varnix {

@@ -14,7 +14,7 @@ bool RunClient(const QStringList& arguments, const WizardServices& services = {}
 // The application object: there is exactly one, and it holds nothing of its own.
 class CClientApp : public QApplication {
     Q_OBJECT
-public:
+  public:
     CClientApp(int& argc, char** argv);
     ~CClientApp() override;
 

@@ -8,9 +8,9 @@ using Command = ClientCommandLine::ShellCommand;
 
 bool IsStandardSwitch(const QString& name) {
     static const QStringList kSwitches = {
-        QStringLiteral("pt"),        QStringLiteral("p"),        QStringLiteral("dde"),
-        QStringLiteral("automation"), QStringLiteral("embedding"), QStringLiteral("register"),
-        QStringLiteral("regserver"), QStringLiteral("unregister"), QStringLiteral("unregserver")};
+        QStringLiteral("pt"),         QStringLiteral("p"),          QStringLiteral("dde"),
+        QStringLiteral("automation"), QStringLiteral("embedding"),  QStringLiteral("register"),
+        QStringLiteral("regserver"),  QStringLiteral("unregister"), QStringLiteral("unregserver")};
     return kSwitches.contains(name, Qt::CaseInsensitive);
 }
 

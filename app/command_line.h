@@ -8,11 +8,18 @@ namespace varnix {
 // What the command line asks of the program: the framework's standard
 // switches and the job file to open.
 struct ClientCommandLine {
-    enum class ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister,
-                              AppUnregister };
+    enum class ShellCommand {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister
+    };
     ShellCommand command = ShellCommand::FileNew;
-    std::string fileName;     // the first argument that is not a switch
-    bool showSplash = true;   // false after an automation or embedding switch
+    std::string fileName;    // the first argument that is not a switch
+    bool showSplash = true;  // false after an automation or embedding switch
 
     bool OpensFile() const { return command == ShellCommand::FileOpen; }
 };

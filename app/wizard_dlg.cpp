@@ -40,7 +40,7 @@ struct JobTypeChoice {
 };
 // In the order the descriptions are put on.
 constexpr JobTypeChoice kChoices[] = {
-    {CWizardDlg::kAudioButton, 1113, 1105},    {CWizardDlg::kDataButton, 1194, 1103},
+    {CWizardDlg::kAudioButton, 1113, 1105},     {CWizardDlg::kDataButton, 1194, 1103},
     {CWizardDlg::kPrintOnlyButton, 1193, 1106}, {CWizardDlg::kImageButton, 1159, 1104},
     {CWizardDlg::kLoadJobButton, 1192, 1117},
 };
@@ -51,9 +51,9 @@ constexpr int kServerPicture = 216;
 constexpr int kJobTypePictures[] = {1153, 1195, 1196, 1198, 1197};
 // In the order they are given their pictures.
 constexpr int kPictureButtons[] = {
-    CWizardDlg::kOptionsButton,  CWizardDlg::kBackButton,   CWizardDlg::kNextButton,
-    CWizardDlg::kGetStatus,      CWizardDlg::kStartOverButton, CWizardDlg::kDataButton,
-    CWizardDlg::kAudioButton,    CWizardDlg::kImageButton,  CWizardDlg::kPrintOnlyButton,
+    CWizardDlg::kOptionsButton, CWizardDlg::kBackButton,      CWizardDlg::kNextButton,
+    CWizardDlg::kGetStatus,     CWizardDlg::kStartOverButton, CWizardDlg::kDataButton,
+    CWizardDlg::kAudioButton,   CWizardDlg::kImageButton,     CWizardDlg::kPrintOnlyButton,
     CWizardDlg::kLoadJobButton,
 };
 
@@ -172,7 +172,8 @@ bool CWizardDlg::OnInitDialog() {
     for (int id : kPictureButtons) {
         const res::ButtonBitmaps* bitmaps = res::FindButtonBitmaps(kTemplate, id);
         CHoverButton* button = Button(id);
-        if (bitmaps && button) button->SetBitmaps(bitmaps->normal, bitmaps->disabled, bitmaps->hover);
+        if (bitmaps && button)
+            button->SetBitmaps(bitmaps->normal, bitmaps->disabled, bitmaps->hover);
     }
     for (const JobTypeChoice& choice : kChoices) {
         QWidget* description = res::Control(this, choice.description);
@@ -187,8 +188,8 @@ bool CWizardDlg::OnInitDialog() {
     SetTitle(1172);
 
     filesPage_.SetNextButton(Button(kNextButton));
-    submitPage_.SetWizardButtons(Button(kNextButton), Button(kStartOverButton),
-                                 Button(kBackButton), Button(kOptionsButton));
+    submitPage_.SetWizardButtons(Button(kNextButton), Button(kStartOverButton), Button(kBackButton),
+                                 Button(kOptionsButton));
     submitPage_.SetUserInterface(&services_.GetUi());
 
     if (openAtStart_) {
@@ -210,7 +211,8 @@ void CWizardDlg::ConnectCommands() {
         {kStartOverButton, &CWizardDlg::OnStartOver},
     };
     for (const auto& c : commands) {
-        if (CHoverButton* button = Button(c.id)) connect(button, &QPushButton::clicked, this, c.command);
+        if (CHoverButton* button = Button(c.id))
+            connect(button, &QPushButton::clicked, this, c.command);
     }
     const struct {
         int id;
@@ -218,7 +220,8 @@ void CWizardDlg::ConnectCommands() {
     } types[] = {{kDataButton, Data}, {kAudioButton, Audio}, {kImageButton, Image}};
     for (const auto& t : types) {
         if (CHoverButton* button = Button(t.id)) {
-            connect(button, &QPushButton::clicked, this, [this, type = t.type] { OnJobType(type); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, type = t.type] { OnJobType(type); });
         }
     }
     if (auto* logo = res::ControlAs<res::StaticControl>(this, kLogo)) {
@@ -251,7 +254,8 @@ void CWizardDlg::SetTitle(int stringNumber) { res::SetTextFromStringTable(string
 
 void CWizardDlg::ShowServer() {
     statusFilePath_ = varnix::StatusFilePath(GetField(job_.Server));
-    res::SetWindowText(res::Control(this, kServerName), QString::fromStdString(GetField(job_.Server)));
+    res::SetWindowText(res::Control(this, kServerName),
+                       QString::fromStdString(GetField(job_.Server)));
 }
 
 void CWizardDlg::TakeServer(const std::string& server) {

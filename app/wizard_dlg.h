@@ -28,7 +28,7 @@ struct WizardServices : DialogServices {
 // with the job itself, its files and the current server.
 class CWizardDlg : public CWizardHostDlg {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplate = 102;
     static constexpr int kPlaceholder = 1120;
 
@@ -107,7 +107,7 @@ public:
     // The cancel operation: ends the wizard a second later, never on Escape.
     void reject() override;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     // The server search when the settings name no server: the server chosen, or nothing.
     virtual std::optional<std::string> RunServerSearch();
@@ -116,7 +116,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void ConnectCommands();
     void SetTitle(int stringNumber);
     void ShowServer();

@@ -32,6 +32,8 @@ CSplashWnd::CSplashWnd(const QPixmap& picture, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     // The window paints the whole picture; nothing behind it needs erasing.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The keyboard stays with the program's window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::ArrowCursor);
     setFixedSize(picture_.size() / picture_.devicePixelRatio());
     mainWindow_ = owner;

@@ -132,9 +132,9 @@ std::vector<std::string> QtUserInterface::OpenFileNames(const std::string& title
 
 std::optional<std::string> QtUserInterface::SaveFileName(const std::string& initialName,
                                                          const std::string& filter) {
-    const QString path = QFileDialog::getSaveFileName(
-        owner_.data(), QStringLiteral("Save As"), FromUtf8(initialName), ToQtFilter(filter),
-        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(owner_.data(), QStringLiteral("Save As"),
+                                                      FromUtf8(initialName), ToQtFilter(filter),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return ToUtf8(path);
 }

@@ -16,7 +16,7 @@ namespace varnix {
 // owner widget (the window whose action asks), or to the whole program when
 // there is none.
 class QtUserInterface : public platform::UserInterface {
-public:
+  public:
     explicit QtUserInterface(QWidget* owner = nullptr);
 
     void SetOwner(QWidget* owner);
@@ -45,7 +45,7 @@ public:
     // that already ends with its patterns in brackets is kept as it is.
     static QString ToQtFilter(const std::string& filter);
 
-private:
+  private:
     QPointer<QWidget> owner_;
 };
 

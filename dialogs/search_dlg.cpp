@@ -25,7 +25,6 @@ bool CSearchDlg::Create() {
 
 void CSearchDlg::ShowNow() {
     show();
-    raise();
     // The search keeps the thread busy from here on: the window must be on the
     // screen and painted before it starts.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

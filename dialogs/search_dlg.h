@@ -12,7 +12,7 @@ namespace varnix {
 // the choice after it run. No buttons, no commands.
 class CSearchDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplate = 131;
     static constexpr int kSearchingText = 1149;
     static constexpr int kPatienceText = 1150;
@@ -27,7 +27,7 @@ public:
 
     void setVisible(bool visible) override;
 
-private:
+  private:
     bool created_ = false;
 };
 

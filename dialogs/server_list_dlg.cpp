@@ -53,8 +53,8 @@ bool CServerListDlg::OnInitDialog() {
 void CServerListDlg::FillWithServers() {
     const int third = list_->contentsRect().width() / 3;
     list_->setColumnCount(3);
-    list_->setHeaderLabels({QStringLiteral("Server"), QStringLiteral("Status"),
-                            QStringLiteral("Drive Space")});
+    list_->setHeaderLabels(
+        {QStringLiteral("Server"), QStringLiteral("Status"), QStringLiteral("Drive Space")});
     QTreeWidgetItem* header = list_->headerItem();
     header->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     header->setTextAlignment(1, Qt::AlignCenter);
@@ -87,7 +87,8 @@ void CServerListDlg::FillWithMachines() {
 }
 
 void CServerListDlg::OnSelect() {
-    const QList<QTreeWidgetItem*> selected = list_ ? list_->selectedItems() : QList<QTreeWidgetItem*>();
+    const QList<QTreeWidgetItem*> selected =
+        list_ ? list_->selectedItems() : QList<QTreeWidgetItem*>();
     const int mark = selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.first());
     if (mark < 0) {
         result_ = kUnknown;

@@ -16,7 +16,7 @@ namespace varnix {
 // in the plain list every machine of the network.
 class CServerListDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTemplate = 130;
     static constexpr int kSelectButton = 1026;
     static constexpr int kCancelButton = 2;
@@ -49,10 +49,10 @@ public:
     // "Cancel", Escape and the close box.
     void reject() override;
 
-protected:
+  protected:
     virtual bool OnInitDialog();
 
-private:
+  private:
     void FillWithServers();
     void FillWithMachines();
 

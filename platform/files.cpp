@@ -149,6 +149,10 @@ int CopyContent(int in, int out, std::uint64_t expected,
         if (n == 0) return 0;
         copied += static_cast<std::uint64_t>(n);
         if (onChunk && !onChunk(static_cast<std::uint64_t>(n))) return ECANCELED;
+        // A short copy that reaches the size seen before is the end: this saves
+        // the call that would only say so, a tenth of the calls for a small file.
+        // A file that grew since goes on being copied to its new end.
+        if (offload && copied == expected && static_cast<std::size_t>(n) < kCopyChunk) return 0;
     }
 }
 

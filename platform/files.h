@@ -20,7 +20,7 @@ int RemoveFolder(const std::string& path);
 int DeleteTree(const std::string& path);
 
 // A new, empty, uniquely named file in $TMPDIR (else /tmp) whose name starts
-// with prefix. nullopt when it cannot be made.
+// with prefix. nullopt when it cannot be made (or prefix holds a "/").
 std::optional<std::string> CreateTempFile(const std::string& prefix);
 
 // Copies a file, never over an existing target (the target is created exclusively).
@@ -40,7 +40,9 @@ int ReadWholeFile(const std::string& path, std::string& content);
 int WriteFileAtomic(const std::string& path, const std::string& content, bool flush = true);
 
 // Places a finished file under a new name without ever replacing an existing
-// one (a link, then removal of the old name). 0 or the error number.
+// one: a rename that refuses to replace, else a link and then removal of the
+// old name, else (a file system with neither, e.g. some shares) a look for the
+// name and then a rename. 0 or the error number (EEXIST when the name is taken).
 int RenameNoReplace(const std::string& from, const std::string& to);
 
 struct CopyProgress {
@@ -49,7 +51,7 @@ struct CopyProgress {
 };
 
 class CopyObserver {
-  public:
+public:
     virtual ~CopyObserver() = default;
     // Return false to cancel the copy.
     virtual bool Progress(const CopyProgress& progress) = 0;

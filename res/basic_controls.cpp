@@ -56,23 +56,24 @@ void GroupBoxControl::paintEvent(QPaintEvent*) {
     const QString text = title();
     if (text.isEmpty()) return;
     // The caption starts one average character in and blanks the line behind it.
-    const int average =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-        52;
+    const int average = fm.horizontalAdvance(QStringLiteral(
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                        52;
     const int indent = std::max(4, average + 2);
     QRect caption(indent, 0, fm.horizontalAdvance(text) + 4, fm.height());
     caption = caption.intersected(rect());
     painter.fillRect(caption, pal.color(backgroundRole()));
-    painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::WindowText));
+    painter.setPen(
+        pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter | Qt::TextShowMnemonic, text);
 }
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {}
 
 void UpDownControl::SetBuddy(QLineEdit* buddy, bool alignRight) {
-    if (buddy_) buddy_->removeEventFilter(this);
+    if (QLineEdit* old = Buddy()) old->removeEventFilter(this);
     buddy_ = buddy;
+    buddyAlive_ = buddy;
     if (!buddy) return;
     buddy->installEventFilter(this);
     if (alignRight) {
@@ -93,14 +94,14 @@ void UpDownControl::SetRange(int lower, int upper) {
 
 void UpDownControl::SetPos(int pos) {
     pos_ = std::clamp(pos, std::min(lower_, upper_), std::max(lower_, upper_));
-    if (setBuddyInt_ && buddy_) buddy_->setText(QString::number(pos_));
+    if (QLineEdit* buddy = Buddy(); setBuddyInt_ && buddy) buddy->setText(QString::number(pos_));
     update();
 }
 
 int UpDownControl::Pos() const {
-    if (setBuddyInt_ && buddy_) {
+    if (QLineEdit* buddy = Buddy(); setBuddyInt_ && buddy) {
         bool ok = false;
-        const int value = buddy_->text().trimmed().toInt(&ok);
+        const int value = buddy->text().trimmed().toInt(&ok);
         if (ok) return std::clamp(value, std::min(lower_, upper_), std::max(lower_, upper_));
     }
     return pos_;
@@ -149,7 +150,8 @@ void UpDownControl::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool UpDownControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == buddy_ && arrowKeys_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    if (watched == buddyAlive_.data() && arrowKeys_ && event->type() == QEvent::KeyPress &&
+        isEnabled()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             if (key->key() == Qt::Key_Up) {

@@ -2,10 +2,9 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
-
-#include <QLineEdit>
 
 namespace varnix::res {
 
@@ -13,19 +12,19 @@ namespace varnix::res {
 // reports clicks; without it the mouse goes through to what lies beneath.
 class StaticControl : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit StaticControl(QWidget* parent = nullptr);
     void SetNotify(bool notify);
     bool Notify() const { return notify_; }
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool notify_ = false;
     bool pressed_ = false;
 };
@@ -35,10 +34,10 @@ private:
 // children; the controls it frames are its siblings.
 class GroupBoxControl : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit GroupBoxControl(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -49,13 +48,13 @@ protected:
 // read back from the buddy's text before each step, so typed numbers count.
 class UpDownControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit UpDownControl(QWidget* parent = nullptr);
 
     // Attaches the buddy; with alignRight the control moves inside the buddy's
     // right edge and the buddy narrows by the control's width.
     void SetBuddy(QLineEdit* buddy, bool alignRight);
-    QLineEdit* Buddy() const { return buddy_; }
+    QLineEdit* Buddy() const { return buddyAlive_ ? buddy_ : nullptr; }
     void SetSetBuddyInt(bool on) { setBuddyInt_ = on; }
     void SetArrowKeys(bool on) { arrowKeys_ = on; }
 
@@ -66,18 +65,20 @@ public:
     int Pos() const;  // from the buddy's text when there is a buddy
     void StepBy(int delta);
 
-signals:
+  signals:
     // After the position changed by an arrow or key.
     void positionChanged(int pos);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    QPointer<QLineEdit> buddy_;
+  private:
+    // The guard is of the base class: a buddy half destroyed is no QLineEdit any more.
+    QLineEdit* buddy_ = nullptr;
+    QPointer<QObject> buddyAlive_;
     bool setBuddyInt_ = false;
     bool arrowKeys_ = false;
     int lower_ = 0;

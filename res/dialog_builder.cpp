@@ -58,7 +58,8 @@ bool LoadDialogFontOnce() {
             if (!QFile::exists(file)) continue;
             const int handle = QFontDatabase::addApplicationFont(file);
             if (handle < 0) continue;
-            if (QFontDatabase::applicationFontFamilies(handle).contains(QLatin1String(kDialogFace))) {
+            if (QFontDatabase::applicationFontFamilies(handle).contains(
+                    QLatin1String(kDialogFace))) {
                 loaded = true;
                 return;
             }
@@ -76,7 +77,8 @@ int NextOrder(QWidget* window) {
 void Number(QWidget* window, QWidget* control, int id, const ControlDef* def) {
     control->setProperty(kIdProperty, id);
     control->setProperty(kOrderProperty, NextOrder(window));
-    if (def) control->setProperty(kDefProperty, QVariant::fromValue(reinterpret_cast<quintptr>(def)));
+    if (def)
+        control->setProperty(kDefProperty, QVariant::fromValue(reinterpret_cast<quintptr>(def)));
     if (id != kNoId) control->setObjectName(QStringLiteral("ctl%1").arg(id));
 }
 
@@ -170,8 +172,8 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
             // The template height is that of the dropped list; the box itself is one line.
             const int dropped = DialogYToPixels(c.rect.h, units);
             const int line = QFontMetrics(parent->font()).height();
-            combo->setMaxVisibleItems(std::max(1, (dropped - combo->sizeHint().height()) /
-                                                      std::max(1, line)));
+            combo->setMaxVisibleItems(
+                std::max(1, (dropped - combo->sizeHint().height()) / std::max(1, line)));
             return combo;
         }
         case ControlKind::ListView: {
@@ -255,8 +257,8 @@ bool HaveDialogFont() { return LoadDialogFontOnce(); }
 
 DialogUnits UnitsForFont(const QFont& font) {
     QFontMetrics fm(font);
-    const int cx =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int cx = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits units;
     units.baseX = std::max(1, (cx / 26 + 1) / 2);
     units.baseY = std::max(1, fm.height());
@@ -293,7 +295,8 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
         Qt::WindowFlags flags = (ds & dialog_style::AppWindow) ? Qt::Window : Qt::Dialog;
         flags |= Qt::CustomizeWindowHint;
         if (ds & dialog_style::Caption) flags |= Qt::WindowTitleHint;
-        if (ds & dialog_style::SysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (ds & dialog_style::SysMenu)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (ds & dialog_style::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
         window->setWindowFlags(flags);
         window->setWindowTitle(QString::fromUtf8(dialog.caption));
@@ -408,22 +411,21 @@ const ControlDef* ControlDefOf(const QWidget* control) {
 
 QString WindowText(const QWidget* w) {
     if (!w) return {};
-    if (w->isWindow()) return w->windowTitle();
     if (auto* label = dynamic_cast<const QLabel*>(w)) return label->text();
     if (auto* button = dynamic_cast<const QAbstractButton*>(w)) return button->text();
     if (auto* box = dynamic_cast<const QGroupBox*>(w)) return box->title();
     if (auto* edit = dynamic_cast<const QLineEdit*>(w)) return edit->text();
     if (auto* edit = dynamic_cast<const QPlainTextEdit*>(w)) return edit->toPlainText();
     if (auto* combo = dynamic_cast<const QComboBox*>(w)) return combo->currentText();
-    if (w->metaObject()->indexOfProperty("text") >= 0) return w->property("text").toString();
+    if (!w->isWindow() && w->metaObject()->indexOfProperty("text") >= 0) {
+        return w->property("text").toString();
+    }
     return w->windowTitle();
 }
 
 void SetWindowText(QWidget* w, const QString& text) {
     if (!w) return;
-    if (w->isWindow()) {
-        w->setWindowTitle(text);
-    } else if (auto* label = dynamic_cast<QLabel*>(w)) {
+    if (auto* label = dynamic_cast<QLabel*>(w)) {
         label->setText(text);
     } else if (auto* button = dynamic_cast<QAbstractButton*>(w)) {
         button->setText(text);
@@ -439,7 +441,7 @@ void SetWindowText(QWidget* w, const QString& text) {
         } else {
             combo->setCurrentIndex(combo->findText(text));
         }
-    } else if (w->metaObject()->indexOfProperty("text") >= 0) {
+    } else if (!w->isWindow() && w->metaObject()->indexOfProperty("text") >= 0) {
         w->setProperty("text", text);
     } else {
         w->setWindowTitle(text);

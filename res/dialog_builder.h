@@ -87,8 +87,8 @@ DialogUnits UnitsOf(const QWidget* window);
 const DialogTemplate* TemplateOf(const QWidget* window);
 const ControlDef* ControlDefOf(const QWidget* control);
 
-// The window text of any widget: a top-level window's title, a label's, a
-// button's or a group box's caption, an edit's or a combo box's text.
+// The window text of any widget: a label's, a button's or a group box's
+// caption, an edit's or a combo box's text; any other window's title.
 QString WindowText(const QWidget* window);
 void SetWindowText(QWidget* window, const QString& text);
 

@@ -16,11 +16,8 @@ namespace varnix::res {
 namespace {
 
 constexpr MenuItemDef kEditItems[] = {
-    {32777, "Add Files..."},
-    {32782, "Add Folder..."},
-    {32780, "Paste..  <Ctrl-V>"},
-    {32781, "Remove... <Del>"},
-    {32776, "Remove All..."},
+    {32777, "Add Files..."},    {32782, "Add Folder..."}, {32780, "Paste..  <Ctrl-V>"},
+    {32781, "Remove... <Del>"}, {32776, "Remove All..."},
 };
 constexpr PopupDef kFilesPopups[] = {{"Edit", kEditItems}};
 constexpr MenuDef kMenus[] = {{136, kFilesPopups}};
@@ -37,7 +34,7 @@ constexpr Qt::KeyboardModifiers kMatchedModifiers =
 // Accelerators are translated before any widget sees the key, as the message
 // loop of a Windows dialog does, so an application-wide filter does it.
 class AcceleratorFilter : public QObject {
-public:
+  public:
     static AcceleratorFilter& Instance() {
         static AcceleratorFilter* filter = [] {
             auto* f = new AcceleratorFilter;
@@ -50,14 +47,13 @@ public:
     void Install(QWidget* window, const AcceleratorTable* table,
                  std::function<void(int)> onCommand) {
         if (!windows_.contains(window)) {
-            connect(window, &QObject::destroyed, this,
-                    [this, window] { windows_.remove(window); });
+            connect(window, &QObject::destroyed, this, [this, window] { windows_.remove(window); });
         }
         windows_.insert(window, Entry{table, std::move(onCommand)});
     }
     void Remove(QWidget* window) { windows_.remove(window); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || windows_.isEmpty() ||
@@ -86,7 +82,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     struct Entry {
         const AcceleratorTable* table;
         std::function<void(int)> onCommand;
@@ -96,7 +92,7 @@ private:
 
 // The stand-in for the window manager's system menu of one window.
 class SystemMenuHolder : public QObject {
-public:
+  public:
     explicit SystemMenuHolder(QWidget* window) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("varnixSystemMenu"));
         window->installEventFilter(this);
@@ -149,7 +145,7 @@ public:
         Build()->popup(globalPos);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::ContextMenu) {
             Popup(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -158,7 +154,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     QPointer<QWidget> window_;
 };
 

@@ -35,8 +35,9 @@ constexpr StringEntry kStrings[] = {
     {1017,
      "Sets the optimal burn speed, however the drive on the server will dictate the actual burn "
      "speed.  It will choose the speed that is closest to your desired value without going over."},
-    {1018, "Data burned on the disc will be verified.  This option is \n only valid on Data and "
-           "Image jobs."},
+    {1018,
+     "Data burned on the disc will be verified.  This option is \n only valid on Data and "
+     "Image jobs."},
     {1019, "If set, discs will be rejected if they are not  blank."},
     {1020, "These options will remain set as long as the application is open."},
     {1021, "Allows you to set advanced options for your job."},
@@ -45,8 +46,7 @@ constexpr StringEntry kStrings[] = {
     {1027, "Allows the user to find all servers and to change the current server."},
     {1028, "Current server that all jobs wil be sent to."},
     {1031, "Retrieves the status of the current server."},
-    {1046,
-     "Aborts the job selected in the \"Recent Jobs\" list box, if the job is still active."},
+    {1046, "Aborts the job selected in the \"Recent Jobs\" list box, if the job is still active."},
     {1053, "Browse for a printer specific (.PRN) or a Surething (.STD) file."},
     {1060, "Jobs that reside on the current server."},
     {1061,
@@ -131,6 +131,7 @@ constexpr StringEntry kStrings[] = {
     {1186, "This may take a few minutes."},
     {1187, "Or"},
     {1188, "Design a Surething label..."},
+    {1190, "Launch the about box to visit Corvane's website or to get product support."},
 };
 
 constexpr bool Sorted() {
@@ -145,9 +146,8 @@ static_assert(Sorted(), "the string table must be ordered by number, without rep
 
 QString LoadString(int number, bool* ok) {
     const auto* end = std::end(kStrings);
-    const auto* it = std::lower_bound(
-        std::begin(kStrings), end, number,
-        [](const StringEntry& e, int n) { return e.number < n; });
+    const auto* it = std::lower_bound(std::begin(kStrings), end, number,
+                                      [](const StringEntry& e, int n) { return e.number < n; });
     const bool found = it != end && it->number == number;
     if (ok) *ok = found;
     if (!found) return {};

@@ -39,12 +39,12 @@ inline constexpr Styles Disabled = 1u << 1;  //
 inline constexpr Styles TabStop = 1u << 2;   //
 inline constexpr Styles Border = 1u << 3;    //
 // Static controls.
-inline constexpr Styles Notify = 1u << 4;     // reports clicks to its parent
-inline constexpr Styles Center = 1u << 5;     // centred text
-inline constexpr Styles Right = 1u << 6;      // right-aligned text
-inline constexpr Styles CenterVert = 1u << 7; // content centred vertically
-inline constexpr Styles Etched = 1u << 8;     // Frame: etched
-inline constexpr Styles Sunken = 1u << 9;     // Frame: sunken
+inline constexpr Styles Notify = 1u << 4;      // reports clicks to its parent
+inline constexpr Styles Center = 1u << 5;      // centred text
+inline constexpr Styles Right = 1u << 6;       // right-aligned text
+inline constexpr Styles CenterVert = 1u << 7;  // content centred vertically
+inline constexpr Styles Etched = 1u << 8;      // Frame: etched
+inline constexpr Styles Sunken = 1u << 9;      // Frame: sunken
 // Edit controls.
 inline constexpr Styles MultiLine = 1u << 10;
 inline constexpr Styles AutoHScroll = 1u << 11;
@@ -94,8 +94,8 @@ struct ControlDef {
     DialogRect rect;
     const char* text = "";  // template text (UTF-8), a placeholder where a string replaces it
     Styles styles = style::None;
-    int resource = 0;    // Picture / Icon: bitmap or icon number
-    int textString = 0;  // string put on the control when its window opens; 0 = none
+    int resource = 0;                 // Picture / Icon: bitmap or icon number
+    int textString = 0;               // string put on the control when its window opens; 0 = none
     const char* className = nullptr;  // the custom control class that takes it over, if any
 };
 

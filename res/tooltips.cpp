@@ -25,7 +25,7 @@ std::optional<QString> StringTableTip(int id) {
 // One filter on the application sees every tip request before the widget under
 // the pointer does, so no control's own tooltip handling gets in the way.
 class ToolTipFilter : public QObject {
-public:
+  public:
     static ToolTipFilter& Instance() {
         static ToolTipFilter* filter = [] {
             auto* f = new ToolTipFilter;
@@ -37,8 +37,7 @@ public:
 
     void Enable(QWidget* window, ToolTipLookup lookup) {
         if (!windows_.contains(window)) {
-            connect(window, &QObject::destroyed, this,
-                    [this, window] { windows_.remove(window); });
+            connect(window, &QObject::destroyed, this, [this, window] { windows_.remove(window); });
         }
         windows_.insert(window, lookup ? std::move(lookup) : ToolTipLookup(StringTableTip));
     }
@@ -49,7 +48,7 @@ public:
         return it == windows_.constEnd() ? nullptr : &it.value();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ToolTip || windows_.isEmpty() || !watched->isWidgetType()) {
             return false;
@@ -82,7 +81,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     QHash<const QWidget*, ToolTipLookup> windows_;
 };
 
@@ -114,7 +113,8 @@ std::optional<QString> ToolTipTextAt(const QWidget* window, QPoint pos) {
     QWidget* hit = ToolHitTest(window, pos);
     if (!hit) return std::nullopt;
     const ToolTipLookup* lookup = window ? ToolTipFilter::Instance().Lookup(window) : nullptr;
-    std::optional<QString> text = lookup ? (*lookup)(ControlId(hit)) : StringTableTip(ControlId(hit));
+    std::optional<QString> text =
+        lookup ? (*lookup)(ControlId(hit)) : StringTableTip(ControlId(hit));
     if (text && text->isEmpty()) return std::nullopt;
     return text;
 }

@@ -65,7 +65,8 @@ void CFilesPage::OnPageShown() {
     if (job_.JobType == Image) {
         Show(this, {kSize, kSizeLabel, kBrowseImage, kImagePath}, true);
         Show(this, {kList, kTrackUp, kTrackDown}, false);
-        res::SetWindowText(res::Control(this, kImagePath), QString::fromStdString(GetField(job_.ImageFile)));
+        res::SetWindowText(res::Control(this, kImagePath),
+                           QString::fromStdString(GetField(job_.ImageFile)));
         res::SetTextFromStringTable(1136, res::Control(this, kInstruction));
         EnableNext(job_.ImageFile[0] != '\0');
     } else if (job_.JobType == Audio) {

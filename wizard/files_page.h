@@ -12,7 +12,7 @@ namespace varnix {
 // a visit; adding and removing items comes with the page's own work.
 class CFilesPage : public CWizardPage {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPageId = 139;
 
     explicit CFilesPage(QWidget* parent = nullptr);
@@ -41,7 +41,7 @@ public:
     bool OnInitDialog() override;
     void OnPageShown() override;
 
-private:
+  private:
     void EnableNext(bool enable);
     void AddRow(const std::string& path);
 

@@ -24,7 +24,8 @@ void SetTemplateButtonBitmaps(QWidget* window) {
     for (const res::ControlDef& control : dialog->controls) {
         const res::ButtonBitmaps* bitmaps = res::FindButtonBitmaps(dialog->number, control.id);
         auto* button = res::ControlAs<CHoverButton>(window, control.id);
-        if (bitmaps && button) button->SetBitmaps(bitmaps->normal, bitmaps->disabled, bitmaps->hover);
+        if (bitmaps && button)
+            button->SetBitmaps(bitmaps->normal, bitmaps->disabled, bitmaps->hover);
     }
 }
 

@@ -9,7 +9,7 @@ namespace varnix {
 // job; choosing a label comes with the page's own work.
 class CPrintPage : public CWizardPage {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPageId = 140;
 
     explicit CPrintPage(QWidget* parent = nullptr);
@@ -20,7 +20,7 @@ public:
 
     bool OnInitDialog() override;
 
-private:
+  private:
     JobDescription job_ = ZeroJob();
 };
 

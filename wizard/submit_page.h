@@ -17,7 +17,7 @@ class UserInterface;
 // page's own work.
 class CSubmitPage : public CWizardPage {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPageId = 141;
 
     explicit CSubmitPage(QWidget* parent = nullptr);
@@ -42,7 +42,7 @@ public:
     bool OnInitDialog() override;
     void OnPageShown() override;
 
-private:
+  private:
     JobDescription job_ = ZeroJob();
     Files* files_ = nullptr;
     std::string statusFilePath_;

@@ -34,16 +34,17 @@ namespace {
 
 // Nobody answers: plain messages are taken, questions declined, dialogs cancelled.
 class QuietUi : public platform::UserInterface {
-public:
+  public:
     platform::Answer Message(const std::string& text, const std::string&,
                              platform::Buttons buttons) override {
+        if (buttons != platform::Buttons::Ok) return platform::Answer::No;
         std::fprintf(stderr, "message: %s\n", text.c_str());
-        return buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
+        return platform::Answer::Ok;
     }
 };
 
 class NoWait : public platform::Clock {
-public:
+  public:
     void SleepMs(int) override {}
 };
 
@@ -97,7 +98,8 @@ void Save(QWidget* window, const QString& out, const char* name, bool frame = tr
     const QPixmap client = window->grab();
     const QImage image =
         frame ? Framed(client, window->windowTitle(), window->font()) : client.toImage();
-    const QString file = QDir(out).filePath(QStringLiteral("window_%1.png").arg(QLatin1String(name)));
+    const QString file =
+        QDir(out).filePath(QStringLiteral("window_%1.png").arg(QLatin1String(name)));
     if (!image.save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         ++failures;
@@ -189,8 +191,11 @@ int main(int argc, char** argv) {
         Save(&wizard, out, "wizard_submit_print_only");
         wizard.hide();
     }
+    // The search waits for its probe threads in real time.
+    WizardServices listServices = services;
+    listServices.clock = nullptr;
     {
-        CServerListDlg list(services);
+        CServerListDlg list(listServices);
         list.ProbeServers = 1;
         list.show();
         if (list.List() && list.List()->topLevelItemCount() > 0) {
@@ -200,7 +205,7 @@ int main(int argc, char** argv) {
         list.hide();
     }
     {
-        CServerListDlg list(services);
+        CServerListDlg list(listServices);
         list.ProbeServers = 0;
         list.show();
         Save(&list, out, "server_list");

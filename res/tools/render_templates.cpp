@@ -16,8 +16,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "res/bitmaps.h"
 #include "res/dialog_builder.h"
@@ -28,8 +28,32 @@ using namespace varnix::res;
 
 namespace {
 
-// Links show their link colour.
+// A picture button as the hover button draws it: its picture copied to its
+// top-left corner.
+class PictureButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+    void SetPicture(const QPixmap& picture) {
+        picture_ = picture;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (picture_.isNull()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QPainter(this).drawPixmap(0, 0, picture_);
+    }
+
+  private:
+    QPixmap picture_;
+};
+
+// Picture buttons draw their picture, links their link colour.
 QWidget* PreviewControl(const ControlDef& c, QWidget* parent) {
+    if (c.kind == ControlKind::OwnerDrawButton) return new PictureButton(parent);
     if (c.className && QByteArray(c.className) == "CHyperLink") {
         auto* label = new QLabel(parent);
         QPalette palette = label->palette();
@@ -61,12 +85,8 @@ void Prepare(const DialogTemplate& t, QWidget* window) {
         if (c.textString) SetTextFromStringTable(c.textString, Control(window, c.id));
         // Picture buttons show their normal picture.
         const ButtonBitmaps* b = FindButtonBitmaps(t.number, c.id);
-        auto* button = ControlAs<QPushButton>(window, c.id);
-        if (b && button && !LoadBitmap(b->normal).isNull()) {
-            const QPixmap picture = LoadBitmap(b->normal);
-            button->setText(QString());
-            button->setIcon(QIcon(picture));
-            button->setIconSize(picture.size());
+        if (auto* button = ControlAs<PictureButton>(window, c.id); b && button) {
+            button->SetPicture(LoadBitmap(b->normal));
         }
     }
     if (t.captionString) SetTextFromStringTable(t.captionString, window);
@@ -78,10 +98,10 @@ void Prepare(const DialogTemplate& t, QWidget* window) {
             Control(window, 1191)->show();
             break;
         case 129:
-            Fill(window, 1017, {"Max", "52x", "48x", "40x", "32x", "24x", "16x", "12x", "8x", "4x",
-                                "2x", "1x"});
-            Fill(window, 1012, {"Joliet", "ISO Level 1", "ISO Level 2", "ISO Level 3", "UDF",
-                                "UDF 201"});
+            Fill(window, 1017,
+                 {"Max", "52x", "48x", "40x", "32x", "24x", "16x", "12x", "8x", "4x", "2x", "1x"});
+            Fill(window, 1012,
+                 {"Joliet", "ISO Level 1", "ISO Level 2", "ISO Level 3", "UDF", "UDF 201"});
             break;
         case 130:
             SetColumns(window, 1063, {"Server", "Status", "Drive Space"});
@@ -164,11 +184,11 @@ QImage ContactSheet(int scale, const QFont& font) {
                            .arg(pixmap.width())
                            .arg(pixmap.height()));
             const QRect target(x, y + 20, pixmap.width() * scale, pixmap.height() * scale);
-            p.drawPixmap(target.topLeft(),
-                         pixmap.scaled(std::min(pixmap.width(), 150) * scale,
-                                       std::min(pixmap.height(), 130) * scale, Qt::KeepAspectRatio,
-                                       scale == 1 ? Qt::FastTransformation
-                                                  : Qt::SmoothTransformation));
+            p.drawPixmap(
+                target.topLeft(),
+                pixmap.scaled(std::min(pixmap.width(), 150) * scale,
+                              std::min(pixmap.height(), 130) * scale, Qt::KeepAspectRatio,
+                              scale == 1 ? Qt::FastTransformation : Qt::SmoothTransformation));
         }
         y += rowHeight[r];
     }
@@ -205,17 +225,15 @@ int main(int argc, char** argv) {
     for (const DialogTemplate& t : AllTemplates()) {
         const bool page = (t.styles & dialog_style::Child) != 0;
         std::unique_ptr<QWidget> window(page ? new QWidget : new QDialog);
-        const DialogUnits units = BuildDialog(
-            t, window.get(),
-            PreviewControl);
+        const DialogUnits units = BuildDialog(t, window.get(), PreviewControl);
         window->setEnabled(true);
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->show();
         Prepare(t, window.get());
         QApplication::processEvents();
         const QPixmap client = window->grab();
-        const QImage image = page ? client.toImage()
-                                  : Framed(client, window->windowTitle(), window->font());
+        const QImage image =
+            page ? client.toImage() : Framed(client, window->windowTitle(), window->font());
         const QString file = QDir(out).filePath(QStringLiteral("template_%1.png").arg(t.number));
         if (!image.save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));

@@ -35,8 +35,8 @@ struct MainWindow {
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(button);
         layout->addWidget(edit);
-        shortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-        shortcut->setShortcutContext(Qt::WindowShortcut);
+        shortcut->setShortcut(QKeySequence(Qt::Key_F5));
+        shortcut->setShortcutContext(Qt::ApplicationShortcut);
         window.addAction(shortcut);
         window.show();
         window.activateWindow();
@@ -169,13 +169,23 @@ void SplashTest::shortcutKeyIsSwallowedToo() {
     QVERIFY(QTest::qWaitForWindowActive(&main.window));
     main.edit->setFocus();
     QSignalSpy triggered(main.shortcut, &QAction::triggered);
-    QTest::keyClick(main.edit, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(main.edit, Qt::Key_F5);
     QCOMPARE(triggered.count(), 1);  // the shortcut works without a splash
 
     QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
-    QTest::keyClick(main.edit, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowActive(&main.window));
+    // The focus widget is made to claim the key, so it arrives as a press.
+    QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_F5, Qt::NoModifier);
+    query.ignore();
+    QVERIFY(HideSplashOnInput(&query));
+    QVERIFY(query.isAccepted());
+    QVERIFY(CSplashWnd::Shown());
+
+    QTest::keyClick(main.edit, Qt::Key_F5);
     QCOMPARE(triggered.count(), 1);
     QVERIFY(!CSplashWnd::Shown());
+    QTest::keyClick(main.edit, Qt::Key_F5);
+    QCOMPARE(triggered.count(), 2);
 }
 
 void SplashTest::otherEventsPassThrough() {

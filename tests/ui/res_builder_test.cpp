@@ -17,7 +17,7 @@ using namespace varnix::res;
 
 class ResBuilderTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void convertsDialogUnitsEdgeByEdge_data();
     void convertsDialogUnitsEdgeByEdge();
     void msSansSerifGivesSixByThirteen();
@@ -277,8 +277,8 @@ void ResBuilderTest::upDownTakesItsBuddy() {
 void ResBuilderTest::picturesTakeTheirBitmapSize() {
     QDialog wizard;
     BuildDialog(102, &wizard);
-    const std::pair<int, int> pictures[] = {
-        {1153, 210}, {1195, 211}, {1196, 212}, {1198, 213}, {1197, 214}, {1190, 218}};
+    const std::pair<int, int> pictures[] = {{1153, 210}, {1195, 211}, {1196, 212},
+                                            {1198, 213}, {1197, 214}, {1190, 218}};
     for (auto [id, bitmap] : pictures) {
         QCOMPARE(Control(&wizard, id)->size(), BitmapSize(bitmap));
     }

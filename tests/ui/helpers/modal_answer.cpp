@@ -79,7 +79,12 @@ std::unique_ptr<ModalAnswer> ModalAnswer::ChooseFile(const QString& path, int ti
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(path);
+            if (dialog->fileMode() == QFileDialog::Directory) {
+                // A folder browser returns the folder it shows.
+                dialog->setDirectory(path);
+            } else {
+                dialog->selectFile(path);
+            }
             // QFileDialog::accept is protected; the dialog's own way in is QDialog's.
             static_cast<QDialog*>(dialog)->accept();
         },

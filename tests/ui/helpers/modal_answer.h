@@ -26,7 +26,7 @@ namespace varnix::testing {
 // test that expected a window fails on Answered() rather than hanging.
 class ModalAnswer : public QObject {
     Q_OBJECT
-public:
+  public:
     using Action = std::function<void(QWidget* modal)>;
 
     explicit ModalAnswer(Action action, int timeoutMs = 5000);
@@ -38,7 +38,8 @@ public:
     // A message box's standard button (Yes, No, Ok, Cancel...).
     static std::unique_ptr<ModalAnswer> ClickButton(QMessageBox::StandardButton button,
                                                     int timeoutMs = 5000);
-    // A file dialog: selects `path` and accepts (an empty path rejects).
+    // A file dialog: selects `path` (the folder, in a folder browser) and
+    // accepts; an empty path rejects.
     static std::unique_ptr<ModalAnswer> ChooseFile(const QString& path, int timeoutMs = 5000);
 
     bool Answered() const { return answered_; }
@@ -47,7 +48,7 @@ public:
     QString Text() const { return text_; }
     QString ClassName() const { return className_; }
 
-private:
+  private:
     void Poll();
 
     Action action_;

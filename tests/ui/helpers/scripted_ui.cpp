@@ -5,8 +5,7 @@ namespace varnix::testing {
 using platform::Answer;
 using platform::Buttons;
 
-Answer ScriptedUi::Message(const std::string& text, const std::string& caption,
-                           Buttons buttons) {
+Answer ScriptedUi::Message(const std::string& text, const std::string& caption, Buttons buttons) {
     messages_.push_back({text, caption, buttons});
     if (!answers_.empty()) {
         const Answer answer = answers_.front();

@@ -12,7 +12,7 @@ namespace varnix::testing {
 // Records every message and file dialog and answers from queues, so widget
 // tests can drive code that asks the user.
 class ScriptedUi : public platform::UserInterface {
-public:
+  public:
     struct Shown {
         std::string text;
         std::string caption;
@@ -46,7 +46,7 @@ public:
     std::size_t PendingAnswers() const { return answers_.size(); }
     void Clear();
 
-private:
+  private:
     std::optional<std::string> NextFile();
 
     std::deque<platform::Answer> answers_;

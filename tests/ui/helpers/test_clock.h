@@ -10,7 +10,7 @@ namespace varnix::testing {
 
 // Records the waits asked for and returns at once.
 class TestClock : public platform::Clock {
-public:
+  public:
     void SleepMs(int ms) override;
 
     const std::vector<int>& Sleeps() const { return sleeps_; }
@@ -20,7 +20,7 @@ public:
     // waiting code polls.
     void OnSleep(std::function<void(int ms)> hook) { hook_ = std::move(hook); }
 
-private:
+  private:
     std::vector<int> sleeps_;
     std::function<void(int)> hook_;
 };

@@ -1,0 +1,131 @@
+// The program's start: which arguments name the job file, which switches
+// change the command or forbid the splash, and the whole start through RunClient.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/client_app.h"
+#include "app/command_line.h"
+#include "controls/splash_wnd.h"
+#include "helpers/modal_answer.h"
+#include "helpers/scripted_ui.h"
+#include "helpers/test_clock.h"
+#include "job/job_file.h"
+#include "platform/profile.h"
+#include "server/settings.h"
+
+using namespace varnix;
+using namespace varnix::testing;
+using Command = ClientCommandLine::ShellCommand;
+
+Q_DECLARE_METATYPE(ClientCommandLine::ShellCommand)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void parse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("splash");
+        QTest::newRow("nothing") << QStringList() << Command::FileNew << "" << true;
+        QTest::newRow("job file") << QStringList{"job.qjb"} << Command::FileOpen << "job.qjb"
+                                  << true;
+        QTest::newRow("absolute path")
+            << QStringList{"/home/u/job.qjb"} << Command::FileOpen << "/home/u/job.qjb" << true;
+        QTest::newRow("first of several")
+            << QStringList{"-x", "a.qjb", "b.qjb"} << Command::FileOpen << "a.qjb" << true;
+        QTest::newRow("unknown switches")
+            << QStringList{"-nologo", "--verbose"} << Command::FileNew << "" << true;
+        QTest::newRow("print") << QStringList{"/p", "job.qjb"} << Command::FilePrint << "job.qjb"
+                               << true;
+        QTest::newRow("print to") << QStringList{"/pt", "job.qjb", "printer"}
+                                  << Command::FilePrintTo << "job.qjb" << true;
+        QTest::newRow("dde") << QStringList{"-dde"} << Command::FileDDE << "" << true;
+        QTest::newRow("register") << QStringList{"/RegServer"} << Command::AppRegister << ""
+                                  << true;
+        QTest::newRow("unregister")
+            << QStringList{"-unregister"} << Command::AppUnregister << "" << true;
+        QTest::newRow("automation")
+            << QStringList{"/Automation", "job.qjb"} << Command::FileOpen << "job.qjb" << false;
+        QTest::newRow("embedding") << QStringList{"-Embedding"} << Command::FileNew << "" << false;
+    }
+    void parse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(Command, command);
+        QFETCH(QString, fileName);
+        QFETCH(bool, splash);
+        const ClientCommandLine line = ParseClientCommandLine(arguments);
+        QCOMPARE(line.command, command);
+        QCOMPARE(QString::fromStdString(line.fileName), fileName);
+        QCOMPARE(line.showSplash, splash);
+        QCOMPARE(line.OpensFile(), command == Command::FileOpen);
+    }
+
+    // The whole start with a job file on the command line: the wizard opens on
+    // the job's page, without a splash, and closes a second after the close box.
+    void runClientOpensTheCommandLineJob() {
+        QTemporaryDir dir;
+        const std::string settings = dir.filePath("VarnixClient.ini").toStdString();
+        platform::WriteProfileString("SHARED_FOLDER", "Computer", "\\\\SRV1", settings);
+        ScriptedUi ui;
+        TestClock clock;
+        WizardServices services;
+        services.ui = &ui;
+        services.clock = &clock;
+        services.settingsPath = settings;
+
+        JobDescription job = ZeroJob();
+        Files none;
+        ResetJob(job, none, settings);
+        job.JobType = PrintOnly;
+        const std::string path = dir.filePath("labels.qjb").toStdString();
+        QVERIFY(SaveJobFileTo(path, job, {}, ui));
+
+        int page = -1;
+        bool splash = true;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* wizard = qobject_cast<CWizardDlg*>(modal);
+            if (!wizard) return;
+            page = wizard->CurrentPageId();
+            splash = CSplashWnd::Shown() != nullptr;
+            wizard->close();
+        });
+        QVERIFY(!RunClient({"-nologo", QString::fromStdString(path)}, services));
+        QVERIFY(answer.Answered());
+        QCOMPARE(page, 140);
+        QVERIFY(!splash);
+        QCOMPARE(clock.Sleeps(), std::vector<int>({700, 1000}));
+        QVERIFY(ui.Messages().empty());
+        EnableSplash(false);
+    }
+
+    void runClientWithAnUnreadableJob() {
+        QTemporaryDir dir;
+        const std::string settings = dir.filePath("VarnixClient.ini").toStdString();
+        platform::WriteProfileString("SHARED_FOLDER", "Computer", "\\\\SRV1", settings);
+        ScriptedUi ui;
+        TestClock clock;
+        WizardServices services;
+        services.ui = &ui;
+        services.clock = &clock;
+        services.settingsPath = settings;
+
+        const std::string path = dir.filePath("gone.qjb").toStdString();
+        int page = -1;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* wizard = qobject_cast<CWizardDlg*>(modal);
+            if (!wizard) return;
+            page = wizard->CurrentPageId();
+            wizard->close();
+        });
+        RunClient({QString::fromStdString(path)}, services);
+        QVERIFY(answer.Answered());
+        QCOMPARE(page, 0);
+        QCOMPARE(ui.LastText(), "Job file " + path + " is unreadable or has an invalid format");
+        EnableSplash(false);
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "app_command_line_test.moc"
