@@ -29,21 +29,21 @@ constexpr TypeName kTypes[] = {
 
 struct OptionFlag {
     const char* flag;
-    std::int32_t JobOptions::*field;
+    std::size_t field;  // offset in JobOptions
     std::int32_t value;
 };
 constexpr OptionFlag kOptionFlags[] = {
-    {"--dvd", &JobOptions::DVD, 1},
-    {"--close-disc", &JobOptions::CloseDisc, 1},
-    {"--delete-files", &JobOptions::DeleteFolder, 1},
-    {"--keep-files", &JobOptions::DeleteFolder, 0},
-    {"--reject-not-blank", &JobOptions::RejectNotBlank, 1},
-    {"--verify", &JobOptions::VerifyDisc, 1},
-    {"--set-now", &JobOptions::SetNow, 1},
-    {"--mode2", &JobOptions::Mode2, 1},
-    {"--sao", &JobOptions::SessionAtOnce, 1},
-    {"--notify", &JobOptions::ClientNotify, 1},
-    {"--no-notify", &JobOptions::ClientNotify, 0},
+    {"--dvd", offsetof(JobOptions, DVD), 1},
+    {"--close-disc", offsetof(JobOptions, CloseDisc), 1},
+    {"--delete-files", offsetof(JobOptions, DeleteFolder), 1},
+    {"--keep-files", offsetof(JobOptions, DeleteFolder), 0},
+    {"--reject-not-blank", offsetof(JobOptions, RejectNotBlank), 1},
+    {"--verify", offsetof(JobOptions, VerifyDisc), 1},
+    {"--set-now", offsetof(JobOptions, SetNow), 1},
+    {"--mode2", offsetof(JobOptions, Mode2), 1},
+    {"--sao", offsetof(JobOptions, SessionAtOnce), 1},
+    {"--notify", offsetof(JobOptions, ClientNotify), 1},
+    {"--no-notify", offsetof(JobOptions, ClientNotify), 0},
 };
 
 std::optional<int> WholeNumber(const std::string& text, int low, int high) {
@@ -146,7 +146,7 @@ int RunNew(const Args& args) {
     }
     if (const auto volume = args.Get("--volume")) SetField(job.Options.VolumeName, *volume);
     for (const OptionFlag& flag : kOptionFlags)
-        if (args.Has(flag.flag)) job.Options.*flag.field = flag.value;
+        if (args.Has(flag.flag)) SetOption(job.Options, flag.field, flag.value);
     if (const auto speed = args.Get("--burn-speed")) {
         const auto index = TableIndex(*speed, kBurnSpeedNames, kBurnSpeedCount);
         if (!index) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <optional>
 #include <string>
 #include <vector>

@@ -118,6 +118,17 @@ std::string GetField(const char (&field)[N]) {
     return std::string(field, nul ? static_cast<const char*>(nul) - field : N);
 }
 
+// An option's whole-number field by its offset (offsetof(JobOptions, DVD)):
+// fields of a packed record cannot be reached through plain pointers.
+inline std::int32_t GetOption(const JobOptions& options, std::size_t offset) {
+    std::int32_t value;
+    std::memcpy(&value, reinterpret_cast<const char*>(&options) + offset, sizeof value);
+    return value;
+}
+inline void SetOption(JobOptions& options, std::size_t offset, std::int32_t value) {
+    std::memcpy(reinterpret_cast<char*>(&options) + offset, &value, sizeof value);
+}
+
 // A record whose every byte is zero; ResetJob then makes it a new job.
 inline JobDescription ZeroJob() {
     JobDescription job;

@@ -14,22 +14,22 @@ using platform::WriteProfileString;
 
 struct TruthKey {
     const char* key;
-    std::int32_t JobOptions::*field;
+    std::size_t field;  // offset in JobOptions
     bool fallback;
 };
 
 // The order in which the keys are read, and so in which missing ones are written back.
 constexpr TruthKey kTruthKeys[] = {
-    {"DVD", &JobOptions::DVD, false},
-    {"CloseDisc", &JobOptions::CloseDisc, false},
-    {"RejectNotBlank", &JobOptions::RejectNotBlank, false},
-    {"DeleteFolder", &JobOptions::DeleteFolder, true},
-    {"VerifyDisc", &JobOptions::VerifyDisc, false},
-    {"SetNow", &JobOptions::SetNow, false},
-    {"Mode2", &JobOptions::Mode2, false},
-    {"SessionAtOnce", &JobOptions::SessionAtOnce, false},
-    {"ClientNotify", &JobOptions::ClientNotify, true},
-    {"UseMergeFile", &JobOptions::UseMergeFile, false},
+    {"DVD", offsetof(JobOptions, DVD), false},
+    {"CloseDisc", offsetof(JobOptions, CloseDisc), false},
+    {"RejectNotBlank", offsetof(JobOptions, RejectNotBlank), false},
+    {"DeleteFolder", offsetof(JobOptions, DeleteFolder), true},
+    {"VerifyDisc", offsetof(JobOptions, VerifyDisc), false},
+    {"SetNow", offsetof(JobOptions, SetNow), false},
+    {"Mode2", offsetof(JobOptions, Mode2), false},
+    {"SessionAtOnce", offsetof(JobOptions, SessionAtOnce), false},
+    {"ClientNotify", offsetof(JobOptions, ClientNotify), true},
+    {"UseMergeFile", offsetof(JobOptions, UseMergeFile), false},
 };
 
 // The order in which the options dialog stores the truth values.
@@ -84,10 +84,10 @@ void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath
     for (const TruthKey& truth : kTruthKeys) {
         const std::string text = settings.GetString(kOptionsSection, truth.key, "", 10);
         if (text.empty()) {
-            options.*truth.field = truth.fallback ? 1 : 0;
+            SetOption(options, truth.field, truth.fallback ? 1 : 0);
             WriteProfileString(kOptionsSection, truth.key, TruthText(truth.fallback), settingsPath);
         } else {
-            options.*truth.field = strcasecmp(text.c_str(), "TRUE") == 0 ? 1 : 0;
+            SetOption(options, truth.field, strcasecmp(text.c_str(), "TRUE") == 0 ? 1 : 0);
         }
     }
 }
@@ -98,8 +98,8 @@ void SaveOptionDefaults(const JobOptions& options, const std::string& settingsPa
     for (const char* key : kSaveOrder) {
         for (const TruthKey& truth : kTruthKeys) {
             if (std::string_view(truth.key) == key)
-                WriteProfileString(kOptionsSection, key, TruthText(options.*truth.field != 0),
-                                   settingsPath);
+                WriteProfileString(kOptionsSection, key,
+                                   TruthText(GetOption(options, truth.field) != 0), settingsPath);
         }
     }
     WriteProfileString(kOptionsSection, "FileSystem", std::to_string(options.FileSystem),
