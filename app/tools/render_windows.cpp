@@ -25,10 +25,12 @@
 #include "dialogs/server_list_dlg.h"
 #include "job/job_file.h"
 #include "platform/profile.h"
+#include "res/tools/window_frame.h"
 #include "res/dialog_builder.h"
 #include "server/settings.h"
 
 using namespace varnix;
+using varnix::res::Framed;
 
 namespace {
 
@@ -63,33 +65,6 @@ void AddServer(const QString& root, const char* name, const char* status, int sp
                         .toLatin1());
 }
 
-// A plain window frame around the client area, so the caption shows.
-QImage Framed(const QPixmap& client, const QString& caption, const QFont& font) {
-    const int border = 3;
-    const int bar = 20;
-    QImage image(client.width() + 2 * border, client.height() + bar + 2 * border,
-                 QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(image.rect(), QColor(212, 208, 200));
-    p.setPen(Qt::white);
-    p.drawLine(1, 1, image.width() - 2, 1);
-    p.drawLine(1, 1, 1, image.height() - 2);
-    p.setPen(QColor(64, 64, 64));
-    p.drawLine(0, image.height() - 1, image.width() - 1, image.height() - 1);
-    p.drawLine(image.width() - 1, 0, image.width() - 1, image.height() - 1);
-    const QRect title(border, border, client.width(), bar - 2);
-    QLinearGradient gradient(title.topLeft(), title.topRight());
-    gradient.setColorAt(0, QColor(10, 36, 106));
-    gradient.setColorAt(1, QColor(166, 202, 240));
-    p.fillRect(title, gradient);
-    QFont bold = font;
-    bold.setBold(true);
-    p.setFont(bold);
-    p.setPen(Qt::white);
-    p.drawText(title.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
-    p.drawPixmap(border, border + bar, client);
-    return image;
-}
 
 int failures = 0;
 

@@ -10,6 +10,7 @@
 
 #include "fake_ui.h"
 #include "server/status.h"
+#include "fake_clock.h"
 #include "temp_dir.h"
 
 namespace varnix {
@@ -19,14 +20,9 @@ namespace fs = std::filesystem;
 using platform::Answer;
 using platform::Buttons;
 using test::ReadFile;
+using test::CountingClock;
 using test::TempDir;
 using test::WriteFile;
-
-class CountingClock : public platform::Clock {
-  public:
-    void SleepMs(int ms) override { sleeps.push_back(ms); }
-    std::vector<int> sleeps;
-};
 
 // \\SRV is <dir>/net/SRV; the rest of dir shows whether anything leaked out.
 class AbortTest : public ::testing::Test {

@@ -6,19 +6,15 @@
 #include <vector>
 
 #include "job/job_description.h"
+#include "fake_clock.h"
 #include "temp_dir.h"
 
 namespace varnix {
 namespace {
 
+using test::CountingClock;
 using test::TempDir;
 using test::WriteFile;
-
-class CountingClock : public platform::Clock {
-  public:
-    void SleepMs(int ms) override { sleeps.push_back(ms); }
-    std::vector<int> sleeps;
-};
 
 // A share under a private network root: \\SRV maps to <dir>/SRV.
 class StatusTest : public ::testing::Test {

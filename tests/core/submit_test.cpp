@@ -7,6 +7,7 @@
 
 #include "fake_ui.h"
 #include "job/request.h"
+#include "fake_clock.h"
 #include "temp_dir.h"
 
 namespace varnix {
@@ -312,7 +313,7 @@ TEST_F(SubmitTest, ProgressOfTheDataCopyIsReported) {
 
 TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
     WriteFile(share + "/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Offline\r\n");
-    NoSleep clock;
+    test::CountingClock clock;
     bool offlineAsked = false;
 
     ui.answers = {Answer::No};
