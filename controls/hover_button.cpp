@@ -15,19 +15,37 @@ CHoverButton::CHoverButton(QWidget* parent) : QPushButton(parent) {
 
 CHoverButton::~CHoverButton() = default;
 
+const QPixmap& CHoverButton::Picture::Get() const {
+    if (!loaded) {
+        pixmap = res::LoadBitmap(number);
+        loaded = true;
+    }
+    return pixmap;
+}
+
 bool CHoverButton::SetBitmaps(int normal, int disabled, int hover) {
-    return SetPixmaps(res::LoadBitmap(normal), res::LoadBitmap(disabled), res::LoadBitmap(hover));
+    normal_ = {normal, false, {}};
+    disabled_ = {disabled, false, {}};
+    hover_ = {hover, false, {}};
+    hovering_ = false;
+    tracking_ = false;
+    const QSize size = res::BitmapSize(normal);
+    width_ = size.isValid() ? size.width() : 0;
+    height_ = size.isValid() ? size.height() : 0;
+    updateGeometry();
+    update();
+    return true;
 }
 
 bool CHoverButton::SetPixmaps(const QPixmap& normal, const QPixmap& disabled,
                               const QPixmap& hover) {
-    normal_ = normal;
-    disabled_ = disabled;
-    hover_ = hover;
+    normal_ = {0, true, normal};
+    disabled_ = {0, true, disabled};
+    hover_ = {0, true, hover};
     hovering_ = false;
     tracking_ = false;
-    width_ = normal_.isNull() ? 0 : normal_.width();
-    height_ = normal_.isNull() ? 0 : normal_.height();
+    width_ = normal.isNull() ? 0 : normal.width();
+    height_ = normal.isNull() ? 0 : normal.height();
     updateGeometry();
     update();
     return true;
@@ -36,8 +54,8 @@ bool CHoverButton::SetPixmaps(const QPixmap& normal, const QPixmap& disabled,
 void CHoverButton::SetCompanionWindow(QWidget* companion) { companion_ = companion; }
 
 const QPixmap& CHoverButton::CurrentPicture() const {
-    if (!isEnabled()) return disabled_;
-    return hovering_ ? hover_ : normal_;
+    if (!isEnabled()) return disabled_.Get();
+    return hovering_ ? hover_.Get() : normal_.Get();
 }
 
 QSize CHoverButton::sizeHint() const {
@@ -85,16 +103,8 @@ void CHoverButton::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CHoverButton::paintEvent(QPaintEvent* e) {
-    const QPixmap* picture = nullptr;
-    if (!isEnabled()) {
-        picture = &disabled_;
-    } else if (hovering_) {
-        if (companion_) companion_->show();
-        picture = &hover_;
-    } else {
-        picture = &normal_;
-        if (companion_) companion_->hide();
-    }
+    if (isEnabled() && companion_) companion_->setVisible(hovering_);
+    const QPixmap* picture = &CurrentPicture();
 
     if (picture->isNull()) {
         // The picture could not be loaded: a plain button with its text still

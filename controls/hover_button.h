@@ -42,9 +42,17 @@ class CHoverButton : public QPushButton {
   private:
     void RequestTracking();
 
-    QPixmap normal_;
-    QPixmap disabled_;
-    QPixmap hover_;
+    // A picture is drawn from its resource when first shown: most buttons
+    // start on pages that are hidden, and drawing them all slows the start.
+    struct Picture {
+        int number = 0;
+        mutable bool loaded = true;
+        mutable QPixmap pixmap;
+        const QPixmap& Get() const;
+    };
+    Picture normal_;
+    Picture disabled_;
+    Picture hover_;
     int width_ = 0;
     int height_ = 0;
     bool hovering_ = false;

@@ -370,10 +370,20 @@ std::vector<QWidget*> ControlsInCreationOrder(const QWidget* window) {
 
 QWidget* Control(const QWidget* window, int id) {
     if (!window || id == kNoId) return nullptr;
-    for (QWidget* w : ControlsInCreationOrder(window)) {
-        if (ControlId(w) == id) return w;
+    // The first in creation order; found without sorting, since the wizard
+    // looks controls up all the time.
+    QWidget* found = nullptr;
+    int foundOrder = 0;
+    for (QObject* child : window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || ControlId(w) != id) continue;
+        const QVariant order = w->property(kOrderProperty);
+        if (order.isValid() && (!found || order.toInt() < foundOrder)) {
+            found = w;
+            foundOrder = order.toInt();
+        }
     }
-    return nullptr;
+    return found;
 }
 
 int ControlId(const QWidget* control) {
