@@ -29,7 +29,12 @@ int Run(const Args& args) {
               << "VolumeName=" << GetField(o.VolumeName) << "\n"
               << "FileSystem=" << o.FileSystem << "\n"
               << "BurnSpeed=" << o.BurnSpeed << "\n";
-    const std::pair<const char*, std::int32_t> truths[] = {
+    // Copied by value: the option fields of the packed record cannot be bound to references.
+    struct Truth {
+        const char* key;
+        std::int32_t value;
+    };
+    const Truth truths[] = {
         {"DVD", o.DVD},
         {"CloseDisc", o.CloseDisc},
         {"RejectNotBlank", o.RejectNotBlank},
