@@ -279,20 +279,22 @@ void CWizardDlg::EnterPrintPageForward() {
     filesPage_.SaveToJob(files_);
     job_ = filesPage_.Job();
     printPage_.Job() = job_;
+    ShowPrintScreen();
+    ActivateNextPage();
+}
+
+// The print page's surroundings: the navigation bar with Next on, and its title.
+void CWizardDlg::ShowPrintScreen() {
     ShowJobTypeScreen(false);
     ShowNavigationBar(true);
     if (QWidget* next = Button(kNextButton)) next->setEnabled(true);
     SetTitle(1174);
-    ActivateNextPage();
 }
 
 void CWizardDlg::EnterPrintPageForPrintOnly() {
     job_.JobType = PrintOnly;
     printPage_.Job() = job_;
-    ShowJobTypeScreen(false);
-    ShowNavigationBar(true);
-    if (QWidget* next = Button(kNextButton)) next->setEnabled(true);
-    SetTitle(1174);
+    ShowPrintScreen();
     ActivatePage(CPrintPage::kPageId);
 }
 
@@ -300,10 +302,7 @@ void CWizardDlg::EnterPrintPageBackward() {
     SetShown(Button(kNextButton), true);
     job_ = submitPage_.Job();
     printPage_.Job() = job_;
-    ShowJobTypeScreen(false);
-    ShowNavigationBar(true);
-    if (QWidget* next = Button(kNextButton)) next->setEnabled(true);
-    SetTitle(1174);
+    ShowPrintScreen();
     ActivatePage(CPrintPage::kPageId);
 }
 

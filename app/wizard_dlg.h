@@ -125,6 +125,7 @@ class CWizardDlg : public CWizardHostDlg {
     void EnterFilesPage();
     void EnterPrintPageForward();
     void EnterPrintPageForPrintOnly();
+    void ShowPrintScreen();
     void EnterPrintPageBackward();
     void EnterSubmitPage();
     void ReturnToJobTypeScreen();
