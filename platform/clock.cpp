@@ -7,7 +7,7 @@ namespace varnix::platform {
 
 namespace {
 class RealClock : public Clock {
-public:
+  public:
     void SleepMs(int ms) override {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }

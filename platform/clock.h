@@ -4,7 +4,7 @@ namespace varnix::platform {
 
 // The fixed waits of the program go through this, so tests can shorten them.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual void SleepMs(int ms) = 0;
 };

@@ -51,7 +51,7 @@ struct CopyProgress {
 };
 
 class CopyObserver {
-public:
+  public:
     virtual ~CopyObserver() = default;
     // Return false to cancel the copy.
     virtual bool Progress(const CopyProgress& progress) = 0;

@@ -11,7 +11,7 @@ enum class ProbeResult { Shared, NoSuchShare, OtherError };
 // The machines of the local network and the share probe. Tests script their own.
 // Probe() is called from worker threads and must be safe to call concurrently.
 class Network {
-public:
+  public:
     virtual ~Network() = default;
     virtual EnumResult EnumerateMachines(std::vector<std::string>& names) = 0;
     virtual ProbeResult Probe(const std::string& machine, const std::string& share) = 0;

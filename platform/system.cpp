@@ -13,7 +13,8 @@ std::optional<std::string> ReadRegistryDataPath() {
     const char* env = std::getenv("VARNIX_REGISTRY");
     const std::string file = env && *env ? env : "/etc/varnix/registry.ini";
     const ProfileSnapshot registry = ProfileSnapshot::Load(file);
-    const std::string* value = registry.Find("HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix", "DataPath");
+    const std::string* value =
+        registry.Find("HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix", "DataPath");
     // The registry holds at most 260 bytes with the terminator.
     if (!value || value->size() + 1 > 260) return std::nullopt;
     return *value;

@@ -11,7 +11,7 @@ enum class Answer { Ok, Cancel, Yes, No };
 // Every message box, question and file dialog goes through this one interface:
 // the window program answers with Qt, the CLI from its flags, tests from a script.
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
     // caption is one of "Error", "Warning", "Alert", "Not a Varnix Server".
     virtual Answer Message(const std::string& text, const std::string& caption,

@@ -25,8 +25,8 @@
 #include "dialogs/server_list_dlg.h"
 #include "job/job_file.h"
 #include "platform/profile.h"
-#include "res/tools/window_frame.h"
 #include "res/dialog_builder.h"
+#include "res/tools/window_frame.h"
 #include "server/settings.h"
 
 using namespace varnix;
@@ -64,7 +64,6 @@ void AddServer(const QString& root, const char* name, const char* status, int sp
                         .arg(space)
                         .toLatin1());
 }
-
 
 int failures = 0;
 

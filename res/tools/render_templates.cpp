@@ -125,7 +125,6 @@ void Prepare(const DialogTemplate& t, QWidget* window) {
     }
 }
 
-
 // Every bitmap with its number, on the dialog colour, `scale` times enlarged.
 QImage ContactSheet(int scale, const QFont& font) {
     const int columns = 4;

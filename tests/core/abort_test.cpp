@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
+#include "fake_clock.h"
 #include "fake_ui.h"
 #include "server/status.h"
-#include "fake_clock.h"
 #include "temp_dir.h"
 
 namespace varnix {
@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Answer;
 using platform::Buttons;
-using test::ReadFile;
 using test::CountingClock;
+using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "job/job_description.h"
 #include "fake_clock.h"
+#include "job/job_description.h"
 #include "temp_dir.h"
 
 namespace varnix {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include "fake_clock.h"
 #include "fake_ui.h"
 #include "job/request.h"
-#include "fake_clock.h"
 #include "temp_dir.h"
 
 namespace varnix {
