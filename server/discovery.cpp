@@ -36,8 +36,13 @@ bool Enumerate(platform::Network& network, platform::UserInterface& ui,
 }
 
 // A machine name becomes a folder below the network root ("\\NAME" maps to
-// <root>/NAME): one that is not a plain file name would point somewhere else.
-bool UsableMachineName(const std::string& name) { return IsSafeShareName(name); }
+// <root>/NAME): one that is not a plain file name would point somewhere else,
+// and so would one too long for a job's Server field, which would cut it.
+constexpr std::size_t kMaxMachineName = sizeof(JobDescription::Server) - 3;  // "\\" and the NUL
+
+bool UsableMachineName(const std::string& name) {
+    return name.size() <= kMaxMachineName && IsSafeShareName(name);
+}
 
 // Starts the probe of one machine. The thread owns its copy of the name and
 // shares only the state with the caller, so one that is given up on can run to

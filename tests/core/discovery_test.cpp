@@ -209,10 +209,12 @@ TEST_F(DiscoveryTest, UnsafeMachineNamesAreNeitherProbedNorListed) {
     net.Add("..");
     net.Add("a:b");
     net.Add("dot.");
+    net.Add(std::string(30, 'L'));  // "\\" and 30 characters do not fit a job's server
+    net.Add(std::string(29, 'M'));
     net.Add("OK");
-    EXPECT_EQ(Search(0).servers, (Servers{"\\\\OK"}));
-    EXPECT_EQ(net.Probed(), (Servers{"OK/VarnixJobsNW"}));
-    EXPECT_EQ(ListAllMachines(net, ui), (Servers{"OK"}));
+    EXPECT_EQ(Search(0).servers, (Servers{"\\\\" + std::string(29, 'M'), "\\\\OK"}));
+    EXPECT_EQ(net.Probed(), (Servers{std::string(29, 'M') + "/VarnixJobsNW", "OK/VarnixJobsNW"}));
+    EXPECT_EQ(ListAllMachines(net, ui), (Servers{std::string(29, 'M'), "OK"}));
 }
 
 TEST_F(DiscoveryTest, ThreadStartFailureEndsTheSearchWithWhatWasFound) {
