@@ -36,13 +36,13 @@ bool Enumerate(platform::Network& network, platform::UserInterface& ui,
 }
 
 // A machine name becomes a folder below the network root ("\\NAME" maps to
-// <root>/NAME): one that is not a plain file name would point somewhere else,
-// and so would one too long for a job's Server field, which would cut it.
-constexpr std::size_t kMaxMachineName = sizeof(JobDescription::Server) - 3;  // "\\" and the NUL
+// <root>/NAME): one that is not a plain file name would point somewhere else.
+bool UsableMachineName(const std::string& name) { return IsSafeShareName(name); }
 
-bool UsableMachineName(const std::string& name) {
-    return name.size() <= kMaxMachineName && IsSafeShareName(name);
-}
+// A server found by the search goes into a job's Server field as it is; a
+// longer name would be cut there and so name another machine. (A machine
+// picked by hand is checked for its status file under the cut name instead.)
+constexpr std::size_t kMaxServerName = sizeof(JobDescription::Server) - 3;  // "\\" and the NUL
 
 // Starts the probe of one machine. The thread owns its copy of the name and
 // shares only the state with the caller, so one that is given up on can run to
@@ -93,7 +93,7 @@ ServerSearch FindServers(std::size_t capacity, int retries, platform::Network& n
     if (!Enumerate(network, ui, machines)) return search;
 
     for (const std::string& machine : machines) {
-        if (!UsableMachineName(machine)) continue;
+        if (!UsableMachineName(machine) || machine.size() > kMaxServerName) continue;
         const auto state = StartProbe(network, machine, startThread);
         if (!state) break;  // no thread to be had: keep what was found
 

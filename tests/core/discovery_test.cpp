@@ -214,7 +214,8 @@ TEST_F(DiscoveryTest, UnsafeMachineNamesAreNeitherProbedNorListed) {
     net.Add("OK");
     EXPECT_EQ(Search(0).servers, (Servers{"\\\\" + std::string(29, 'M'), "\\\\OK"}));
     EXPECT_EQ(net.Probed(), (Servers{std::string(29, 'M') + "/VarnixJobsNW", "OK/VarnixJobsNW"}));
-    EXPECT_EQ(ListAllMachines(net, ui), (Servers{std::string(29, 'M'), "OK"}));
+    EXPECT_EQ(ListAllMachines(net, ui), (Servers{std::string(30, 'L'), std::string(29, 'M'), "OK"}))
+        << "the plain list shows long names; the pick by hand checks them";
 }
 
 TEST_F(DiscoveryTest, ThreadStartFailureEndsTheSearchWithWhatWasFound) {
