@@ -20,6 +20,27 @@ using Command = ClientCommandLine::ShellCommand;
 
 Q_DECLARE_METATYPE(ClientCommandLine::ShellCommand)
 
+namespace {
+
+// A start of the program on a settings file that names a current server, with
+// scripted answers and a clock that does not wait.
+struct ScriptedStart {
+    QTemporaryDir dir;
+    std::string settings = dir.filePath("VarnixClient.ini").toStdString();
+    ScriptedUi ui;
+    TestClock clock;
+    WizardServices services;
+
+    ScriptedStart() {
+        platform::WriteProfileString("SHARED_FOLDER", "Computer", "\\\\SRV1", settings);
+        services.ui = &ui;
+        services.clock = &clock;
+        services.settingsPath = settings;
+    }
+};
+
+}  // namespace
+
 class CommandLineTest : public QObject {
     Q_OBJECT
   private slots:
@@ -65,22 +86,14 @@ class CommandLineTest : public QObject {
     // The whole start with a job file on the command line: the wizard opens on
     // the job's page, without a splash, and closes a second after the close box.
     void runClientOpensTheCommandLineJob() {
-        QTemporaryDir dir;
-        const std::string settings = dir.filePath("VarnixClient.ini").toStdString();
-        platform::WriteProfileString("SHARED_FOLDER", "Computer", "\\\\SRV1", settings);
-        ScriptedUi ui;
-        TestClock clock;
-        WizardServices services;
-        services.ui = &ui;
-        services.clock = &clock;
-        services.settingsPath = settings;
+        ScriptedStart start;
 
         JobDescription job = ZeroJob();
         Files none;
-        ResetJob(job, none, settings);
+        ResetJob(job, none, start.settings);
         job.JobType = PrintOnly;
-        const std::string path = dir.filePath("labels.qjb").toStdString();
-        QVERIFY(SaveJobFileTo(path, job, {}, ui));
+        const std::string path = start.dir.filePath("labels.qjb").toStdString();
+        QVERIFY(SaveJobFileTo(path, job, {}, start.ui));
 
         int page = -1;
         bool splash = true;
@@ -91,27 +104,19 @@ class CommandLineTest : public QObject {
             splash = CSplashWnd::Shown() != nullptr;
             wizard->close();
         });
-        QVERIFY(!RunClient({"-nologo", QString::fromStdString(path)}, services));
+        QVERIFY(!RunClient({"-nologo", QString::fromStdString(path)}, start.services));
         QVERIFY(answer.Answered());
         QCOMPARE(page, 140);
         QVERIFY(!splash);
-        QCOMPARE(clock.Sleeps(), std::vector<int>({700, 1000}));
-        QVERIFY(ui.Messages().empty());
+        QCOMPARE(start.clock.Sleeps(), std::vector<int>({700, 1000}));
+        QVERIFY(start.ui.Messages().empty());
         EnableSplash(false);
     }
 
     void runClientWithAnUnreadableJob() {
-        QTemporaryDir dir;
-        const std::string settings = dir.filePath("VarnixClient.ini").toStdString();
-        platform::WriteProfileString("SHARED_FOLDER", "Computer", "\\\\SRV1", settings);
-        ScriptedUi ui;
-        TestClock clock;
-        WizardServices services;
-        services.ui = &ui;
-        services.clock = &clock;
-        services.settingsPath = settings;
+        ScriptedStart start;
 
-        const std::string path = dir.filePath("gone.qjb").toStdString();
+        const std::string path = start.dir.filePath("gone.qjb").toStdString();
         int page = -1;
         ModalAnswer answer([&](QWidget* modal) {
             auto* wizard = qobject_cast<CWizardDlg*>(modal);
@@ -119,10 +124,11 @@ class CommandLineTest : public QObject {
             page = wizard->CurrentPageId();
             wizard->close();
         });
-        RunClient({QString::fromStdString(path)}, services);
+        RunClient({QString::fromStdString(path)}, start.services);
         QVERIFY(answer.Answered());
         QCOMPARE(page, 0);
-        QCOMPARE(ui.LastText(), "Job file " + path + " is unreadable or has an invalid format");
+        QCOMPARE(start.ui.LastText(),
+                 "Job file " + path + " is unreadable or has an invalid format");
         EnableSplash(false);
     }
 };
