@@ -6,6 +6,7 @@
 #include "cli/json.h"
 #include "platform/clock.h"
 #include "platform/network.h"
+#include "platform/paths.h"
 #include "server/discovery.h"
 #include "server/settings.h"
 #include "server/status.h"
@@ -55,6 +56,9 @@ int SearchServers(bool json) {
         }
     }
     if (json) std::cout << "]\n";
+    if (search.servers.empty() && !ui.ShowedError())
+        std::cerr << "No Varnix servers found under " << platform::NetworkRoot()
+                  << " (each server's share is mounted there as NAME/VarnixJobsNW)\n";
     if (search.full)
         Fail("more servers than " + std::to_string(kServerCapacity) +
              " answered; only the first are listed");
