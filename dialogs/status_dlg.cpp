@@ -1,0 +1,370 @@
+#include "dialogs/status_dlg.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimerEvent>
+#include <QTreeWidget>
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "dialogs/search_dlg.h"
+#include "res/dialog_builder.h"
+#include "res/strings.h"
+#include "res/tooltips.h"
+#include "server/abort.h"
+#include "server/settings.h"
+
+namespace varnix {
+
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kClientColumn = 1;
+constexpr int kStatusColumn = 2;
+
+template <std::size_t N>
+QString Text(const char (&field)[N]) {
+    return QString::fromStdString(GetField(field));
+}
+
+}  // namespace
+
+// Shared by the dialog and its reading threads. A thread that outlives the
+// dialog finds `dialog` empty and drops its result.
+struct CStatusDlg::ReadChannel {
+    std::mutex mutex;
+    CStatusDlg* dialog = nullptr;
+    std::thread::id windowThread;
+    // A read that ran on the window's own thread (a starter that runs the task
+    // at once) hands its result over here instead of through the event loop.
+    bool doneHere = false;
+    StatusSnapshot resultHere;
+};
+
+CStatusDlg::CStatusDlg(const DialogServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), channel_(std::make_shared<ReadChannel>()) {
+    channel_->dialog = this;
+    channel_->windowThread = std::this_thread::get_id();
+}
+
+CStatusDlg::~CStatusDlg() {
+    std::lock_guard lock(channel_->mutex);
+    channel_->dialog = nullptr;
+}
+
+bool CStatusDlg::Create() {
+    if (created_) return true;
+    created_ = true;
+    if (!res::BuildDialog(kTemplate, this)) return false;
+    list_ = res::ControlAs<QTreeWidget>(this, kJobList);
+    filter_ = res::ControlAs<QComboBox>(this, kFilter);
+
+    auto onClick = [this](int id, void (CStatusDlg::*handler)()) {
+        if (auto* button = res::ControlAs<QPushButton>(this, id))
+            connect(button, &QPushButton::clicked, this, handler);
+    };
+    onClick(kCloseButton, &CStatusDlg::reject);
+    onClick(kAbortButton, &CStatusDlg::OnAbort);
+    onClick(kServerLogButton, &CStatusDlg::OnServerLog);
+    onClick(kFindServerButton, &CStatusDlg::OnFindServer);
+    onClick(kBrowseButton, &CStatusDlg::OnBrowse);
+    if (filter_) connect(filter_, &QComboBox::activated, this, &CStatusDlg::OnFilterChanged);
+    if (list_) {
+        connect(list_, &QTreeWidget::clicked, this, &CStatusDlg::OnListClick);
+        // Keyboard and screen-reader users move the selection without clicking.
+        connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+            if (!updatingList_) OnListClick();
+        });
+    }
+    return OnInitDialog();
+}
+
+bool CStatusDlg::OnInitDialog() {
+    res::EnableToolTips(this);
+    statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
+
+    if (list_) {
+        const int third = list_->contentsRect().width() / 3;
+        list_->setColumnCount(3);
+        list_->setHeaderLabels(
+            {QStringLiteral("Job Name"), QStringLiteral("Client"), QStringLiteral("Status")});
+        QTreeWidgetItem* header = list_->headerItem();
+        header->setTextAlignment(kNameColumn, Qt::AlignLeft | Qt::AlignVCenter);
+        header->setTextAlignment(kClientColumn, Qt::AlignLeft | Qt::AlignVCenter);
+        header->setTextAlignment(kStatusColumn, Qt::AlignCenter);
+        for (int column = 0; column < 3; ++column) list_->setColumnWidth(column, third);
+        list_->header()->setSectionsClickable(false);
+    }
+    if (filter_) {
+        filter_->clear();
+        filter_->addItems({QStringLiteral("All Jobs"), QStringLiteral("Current Jobs"),
+                           QStringLiteral("Completed Jobs"), QStringLiteral("My Jobs")});
+        filter_->setCurrentIndex(0);
+    }
+
+    Request(kServerPart | kListPart | kDetailsPart);
+    timerId_ = startTimer(kRefreshMs);
+
+    if (const res::DialogTemplate* dialog = res::TemplateOf(this)) {
+        for (const res::ControlDef& control : dialog->controls) {
+            if (control.textString)
+                res::SetTextFromStringTable(control.textString, res::Control(this, control.id));
+        }
+        res::SetTextFromStringTable(dialog->captionString, this);
+    }
+    return true;
+}
+
+// ---- Events ----
+
+void CStatusDlg::OnTimer() { Request(kServerPart | kListPart); }
+
+void CStatusDlg::OnFilterChanged() { Request(kListPart | kDetailsPart); }
+
+void CStatusDlg::OnListClick() { Request(kDetailsPart); }
+
+void CStatusDlg::OnAbort() {
+    const int mark = SelectionMark();
+    if (mark < 0) return;
+    const std::string jobId = list_->topLevelItem(mark)->text(kNameColumn).toStdString();
+    RequestAbort(jobId, job_, statusPath_, services_.GetUi(), services_.GetClock());
+}
+
+void CStatusDlg::OnServerLog() {
+    OpenServerLog(GetField(job_.Server), GetField(job_.ShareFolder), services_.GetUi());
+}
+
+void CStatusDlg::OnFindServer() {
+    if (const std::optional<std::string> server = RunServerSearch(this, services_))
+        ServerChanged(*server);
+    Request(kServerPart | kListPart | kDetailsPart);
+}
+
+void CStatusDlg::OnBrowse() {
+    if (const std::optional<std::string> server = PickServerByHand(this, services_))
+        ServerChanged(*server);
+    Request(kServerPart | kListPart | kDetailsPart);
+}
+
+void CStatusDlg::ServerChanged(const std::string& server) {
+    SetField(job_.Server, server);
+    statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
+    SaveCurrentServer(GetField(job_.Server), services_.GetSettingsPath());
+    // A read of the old server still under way says nothing about this one.
+    ++generation_;
+    reading_ = false;
+}
+
+void CStatusDlg::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == timerId_) {
+        OnTimer();
+        return;
+    }
+    QDialog::timerEvent(e);
+}
+
+void CStatusDlg::closeEvent(QCloseEvent* e) {
+    if (timerId_) killTimer(timerId_);
+    timerId_ = 0;
+    QDialog::closeEvent(e);
+}
+
+void CStatusDlg::done(int result) {
+    if (timerId_) killTimer(timerId_);
+    timerId_ = 0;
+    QDialog::done(result);
+}
+
+// ---- Reading ----
+
+bool CStatusDlg::ReadPending() const { return reading_; }
+
+void CStatusDlg::Request(unsigned parts) {
+    wanted_ |= parts;
+    if (!reading_) StartRead();
+}
+
+void CStatusDlg::StartRead() {
+    reading_ = true;
+    ++readsStarted_;
+    const int generation = generation_;
+    const std::shared_ptr<ReadChannel> channel = channel_;
+    const std::string path = statusPath_;
+    auto task = [channel, generation, path, reader = reader_] {
+        StatusSnapshot status = reader ? reader(path) : ReadStatusSnapshot(path);
+        std::lock_guard lock(channel->mutex);
+        CStatusDlg* dialog = channel->dialog;
+        if (!dialog) return;
+        if (std::this_thread::get_id() == channel->windowThread) {
+            channel->doneHere = true;
+            channel->resultHere = std::move(status);
+            return;
+        }
+        // Posted while the dialog is known to live; Qt drops the call if the
+        // dialog is gone before the window's thread gets to it.
+        QMetaObject::invokeMethod(
+            dialog, [dialog, generation, status] { dialog->OnReadDone(generation, status); },
+            Qt::QueuedConnection);
+    };
+    // Without a thread to be had the read is made here, slow or not.
+    if (!services_.GetThreadStarter()(task)) task();
+
+    std::unique_lock lock(channel->mutex);
+    if (!channel->doneHere) return;
+    channel->doneHere = false;
+    const StatusSnapshot status = std::move(channel->resultHere);
+    channel->resultHere = {};
+    lock.unlock();
+    OnReadDone(generation, status);
+}
+
+void CStatusDlg::OnReadDone(int generation, const StatusSnapshot& status) {
+    if (generation != generation_) return;
+    reading_ = false;
+    const unsigned parts = wanted_;
+    wanted_ = 0;
+    if (parts & kServerPart) RefreshServerBox(status);
+    if (parts & kListPart) RefreshJobList(status);
+    if (parts & kDetailsPart) ShowDetails(status, std::max(SelectionMark(), 0));
+}
+
+// ---- Showing ----
+
+void CStatusDlg::SetLabel(int id, const QString& text) {
+    res::SetWindowText(res::Control(this, id), text);
+}
+
+void CStatusDlg::RefreshServerBox(const StatusSnapshot& status) {
+    const ServerStatus server = ReadServerStatus(status);
+    SetLabel(kDriveSpace, QStringLiteral("%1 MB").arg(server.DriveSpace));
+    SetLabel(kSystemStatus, Text(server.SystemStatus));
+    const QString name = Text(job_.Server);
+    SetLabel(kServerLine, server.SystemDesc[0] == '\0'
+                              ? name
+                              : QStringLiteral("%1,  %2").arg(name, Text(server.SystemDesc)));
+}
+
+void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
+    if (!list_) return;
+    updatingList_ = true;
+    QScrollBar* scroll = list_->horizontalScrollBar();
+    const int scrollPos = scroll->value();
+    QString remembered;
+    if (QTreeWidgetItem* item = list_->topLevelItem(std::max(SelectionMark(), 0)))
+        remembered = item->text(kNameColumn).left(kJobNameMax);
+
+    const int filter = SelectedFilter();
+    jobNames_ = filter < 0 ? std::vector<std::string>()
+                           : ListJobNames(status, static_cast<JobListFilter>(filter),
+                                          GetField(job_.ClientID), kTableCapacity);
+    if (jobNames_.empty()) {
+        list_->clear();
+        list_->viewport()->update();
+        updatingList_ = false;
+        return;
+    }
+
+    // The topmost row of each name.
+    QHash<QString, QTreeWidgetItem*> rows;
+    for (int row = list_->topLevelItemCount() - 1; row >= 0; --row) {
+        QTreeWidgetItem* item = list_->topLevelItem(row);
+        rows.insert(item->text(kNameColumn), item);
+    }
+    QSet<QString> listed;
+    for (auto it = jobNames_.rbegin(); it != jobNames_.rend(); ++it) {
+        const QString name = QString::fromStdString(*it);
+        listed.insert(name);
+        const JobStatusEntry entry = ReadJobStatus(status, *it);
+        QTreeWidgetItem*& item = rows[name];
+        if (!item) {
+            item = new QTreeWidgetItem();
+            item->setText(kNameColumn, name);
+            item->setTextAlignment(kStatusColumn, Qt::AlignCenter);
+            list_->insertTopLevelItem(0, item);
+        }
+        item->setText(kClientColumn, Text(entry.ClientID));
+        item->setText(kStatusColumn, Text(entry.CurrentStatus));
+    }
+    for (int row = list_->topLevelItemCount() - 1; row >= 0; --row) {
+        if (!listed.contains(list_->topLevelItem(row)->text(kNameColumn)))
+            delete list_->takeTopLevelItem(row);
+    }
+
+    int selected = 0;
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        if (list_->topLevelItem(row)->text(kNameColumn) == remembered) {
+            selected = row;
+            break;
+        }
+    }
+    SelectRow(selected);
+    ShowDetails(status, selected);
+    scroll->setValue(scrollPos);
+    list_->viewport()->update();
+    updatingList_ = false;
+}
+
+void CStatusDlg::ShowDetails(const StatusSnapshot& status, int row) {
+    QTreeWidgetItem* item = list_ ? list_->topLevelItem(row) : nullptr;
+    const std::string jobId =
+        item ? item->text(kNameColumn).left(kJobNameMax).toStdString() : std::string();
+    const JobStatusEntry entry = ReadJobStatus(status, jobId);
+    SetLabel(kDetailsBox,
+             QStringLiteral("Job: %1, Client: %2").arg(Text(entry.JobID), Text(entry.ClientID)));
+    SetLabel(kCurrentStatus, Text(entry.CurrentStatus));
+    SetLabel(kTimeCreated, Text(entry.TimeCreated));
+    SetLabel(kTimeStarted, Text(entry.TimeStarted));
+    SetLabel(kTimeCompleted, Text(entry.TimeCompleted));
+    SetLabel(kBadDiscs, QString::number(entry.BadDiscs));
+    SetLabel(kGoodDiscs, QString::number(entry.GoodDiscs));
+    SetLabel(kDiscsAhead, QString::number(entry.DiscsAhead));
+    SetLabel(kJobsAhead, QString::number(entry.JobsAhead));
+    SetLabel(kDiscsRemaining, QString::number(entry.DiscsRemaining));
+}
+
+void CStatusDlg::SelectRow(int row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) return;
+    list_->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+int CStatusDlg::SelectionMark() const {
+    if (!list_) return -1;
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.first());
+}
+
+int CStatusDlg::SelectedFilter() const {
+    if (!filter_) return -1;
+    const int index = filter_->currentIndex();
+    // Text typed into the box that is no entry leaves no entry selected.
+    if (index < 0 || filter_->currentText() != filter_->itemText(index)) return -1;
+    return index;
+}
+
+// ---- Running ----
+
+int CStatusDlg::exec() {
+    Create();
+    return QDialog::exec();
+}
+
+void CStatusDlg::open() {
+    Create();
+    QDialog::open();
+}
+
+void CStatusDlg::setVisible(bool visible) {
+    if (visible) Create();
+    QDialog::setVisible(visible);
+}
+
+}  // namespace varnix
