@@ -7,7 +7,9 @@
 #include "controls/hover_button.h"
 #include "controls/splash_wnd.h"
 #include "dialogs/about_dlg.h"
+#include "dialogs/options_dlg.h"
 #include "dialogs/search_dlg.h"
+#include "dialogs/status_dlg.h"
 #include "job/job_file.h"
 #include "platform/system.h"
 #include "res/basic_controls.h"
@@ -206,9 +208,13 @@ void CWizardDlg::ConnectCommands() {
         int id;
         void (CWizardDlg::*command)();
     } commands[] = {
-        {kPrintOnlyButton, &CWizardDlg::OnPrintOnly}, {kLoadJobButton, &CWizardDlg::OnLoadJob},
-        {kNextButton, &CWizardDlg::OnNext},           {kBackButton, &CWizardDlg::OnBack},
+        {kPrintOnlyButton, &CWizardDlg::OnPrintOnly},
+        {kLoadJobButton, &CWizardDlg::OnLoadJob},
+        {kNextButton, &CWizardDlg::OnNext},
+        {kBackButton, &CWizardDlg::OnBack},
         {kStartOverButton, &CWizardDlg::OnStartOver},
+        {kOptionsButton, &CWizardDlg::OnAdvancedOptions},
+        {kGetStatus, &CWizardDlg::OnGetStatus},
     };
     for (const auto& c : commands) {
         if (CHoverButton* button = Button(c.id))
@@ -261,6 +267,8 @@ void CWizardDlg::ShowServer() {
 void CWizardDlg::TakeServer(const std::string& server) {
     SetField(job_.Server, server);
     ShowServer();
+    // A job on the submit page goes to this server: its tests must look there.
+    submitPage_.SetStatusFilePath(statusFilePath_);
 }
 
 // ---- Steps ----
@@ -417,6 +425,33 @@ bool CWizardDlg::LoadJob(const std::string& path) {
 }
 
 void CWizardDlg::OnAbout() { RunAboutBox(); }
+
+JobDescription& CWizardDlg::JobOfCurrentPage() {
+    if (CWizardPage* page = GetPageById(currentPageId_)) {
+        if (page == &filesPage_) return filesPage_.Job();
+        if (page == &printPage_) return printPage_.Job();
+        return submitPage_.Job();
+    }
+    return job_;
+}
+
+void CWizardDlg::OnAdvancedOptions() {
+    JobDescription& job = JobOfCurrentPage();
+    COptionsDlg dialog(services_, this);
+    dialog.Job() = job;
+    dialog.exec();
+    job = dialog.Job();
+    TakeServer(GetField(job.Server));
+}
+
+void CWizardDlg::OnGetStatus() {
+    JobDescription& job = JobOfCurrentPage();
+    CStatusDlg dialog(services_, this);
+    dialog.Job() = job;
+    dialog.exec();
+    job = dialog.Job();
+    TakeServer(GetField(job.Server));
+}
 
 void CWizardDlg::OnSysCommand(int command) {
     if ((command & ~0xF) == kAboutCommand) RunAboutBox();

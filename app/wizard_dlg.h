@@ -80,6 +80,10 @@ class CWizardDlg : public CWizardHostDlg {
     void OnStartOver();
     void OnAbout();
     void OnSysCommand(int command);
+    // The advanced job options and the status dialog, each on a copy of the
+    // job of the page shown (the wizard's own job before any page was shown).
+    void OnAdvancedOptions();
+    void OnGetStatus();
 
     // Reads a job file into the wizard's job and brings the wizard to the job's
     // first page. False, with everything as it was, when the file cannot be
@@ -118,6 +122,7 @@ class CWizardDlg : public CWizardHostDlg {
 
   private:
     void ConnectCommands();
+    JobDescription& JobOfCurrentPage();
     void SetTitle(int stringNumber);
     void ShowServer();
 

@@ -238,7 +238,10 @@ void CStatusDlg::OnReadDone(int generation, const StatusSnapshot& status) {
 // ---- Showing ----
 
 void CStatusDlg::SetLabel(int id, const QString& text) {
-    res::SetWindowText(res::Control(this, id), text);
+    // Looked up once: every tick sets a dozen of them.
+    QWidget*& label = labels_[id];
+    if (!label) label = res::Control(this, id);
+    res::SetWindowText(label, text);
 }
 
 void CStatusDlg::RefreshServerBox(const StatusSnapshot& status) {
@@ -266,7 +269,6 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
                                           GetField(job_.ClientID), kTableCapacity);
     if (jobNames_.empty()) {
         list_->clear();
-        list_->viewport()->update();
         updatingList_ = false;
         return;
     }
@@ -307,7 +309,6 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
     SelectRow(selected);
     ShowDetails(status, selected);
     scroll->setValue(scrollPos);
-    list_->viewport()->update();
     updatingList_ = false;
 }
 

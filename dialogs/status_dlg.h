@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dialogs/dialog_services.h"
@@ -125,6 +126,7 @@ class CStatusDlg : public QDialog {
     JobDescription job_ = ZeroJob();
     std::string statusPath_;
     std::vector<std::string> jobNames_;
+    std::unordered_map<int, QWidget*> labels_;
     QTreeWidget* list_ = nullptr;
     QComboBox* filter_ = nullptr;
     bool created_ = false;
