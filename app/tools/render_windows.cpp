@@ -21,8 +21,10 @@
 #include "controls/hover_button.h"
 #include "controls/splash_wnd.h"
 #include "dialogs/about_dlg.h"
+#include "dialogs/options_dlg.h"
 #include "dialogs/search_dlg.h"
 #include "dialogs/server_list_dlg.h"
+#include "dialogs/status_dlg.h"
 #include "job/job_file.h"
 #include "platform/profile.h"
 #include "res/dialog_builder.h"
@@ -65,6 +67,55 @@ void AddServer(const QString& root, const char* name, const char* status, int sp
                         .toLatin1());
 }
 
+// A few jobs on the first server for the status dialog: two being worked on,
+// two done.
+void AddJobs(const QString& root) {
+    struct Job {
+        const char* id;
+        const char* status;
+        const char* started;
+        const char* completed;
+        int ahead, remaining, good;
+    };
+    const Job current[] = {
+        {"WORKSTATION7_Brochure", "Recording disc 2 of 5", "2026-12-15 10:05:12", "", 0, 3, 1},
+        {"DESIGN2_Catalogue", "Waiting", "", "", 1, 20, 0}};
+    const Job completed[] = {
+        {"WORKSTATION7_Price list", "Completed", "2026-12-15 09:30:40", "2026-12-15 09:41:02", 0, 0,
+         10},
+        {"DESIGN2_Old logo", "Aborted", "2026-12-15 09:12:03", "2026-12-15 09:13:55", 0, 0, 2}};
+    QString text = QStringLiteral(
+        "[System]\r\nSystemDesc=Varnix Server\r\nSystemStatus=Busy\r\nDriveSpace=2048\r\n");
+    auto list = [&](const char* section, const auto& jobs) {
+        text += QStringLiteral("[%1]\r\n").arg(QLatin1String(section));
+        int i = 0;
+        for (const Job& job : jobs) text += QStringLiteral("Job%1=%2\r\n").arg(i++).arg(job.id);
+    };
+    list("JobList", current);
+    list("CompletedJobs", completed);
+    auto sections = [&](const auto& jobs) {
+        for (const Job& job : jobs) {
+            const QString id = QLatin1String(job.id);
+            text +=
+                QStringLiteral(
+                    "[%1]\r\nJobID=%2\r\nClientID=%3\r\nCurrentStatus=%4\r\n"
+                    "TimeCreated=2026-12-15 09:00:00\r\nTimeStarted=%5\r\n"
+                    "TimeCompleted=%6\r\nJobsAhead=%7\r\nDiscsAhead=%8\r\n"
+                    "DiscsRemaining=%9\r\nGoodDiscs=%10\r\nBadDiscs=0\r\n")
+                    .arg(id, id.section('_', 1), id.section('_', 0, 0), QLatin1String(job.status),
+                         QLatin1String(job.started), QLatin1String(job.completed))
+                    .arg(job.ahead)
+                    .arg(job.ahead * 5)
+                    .arg(job.remaining)
+                    .arg(job.good);
+        }
+    };
+    sections(current);
+    sections(completed);
+    WriteFile(QStringLiteral("%1/VARNIX-SRV1/VarnixJobsNW/Status/QZSTATUS.TXT").arg(root),
+              text.toUtf8());
+}
+
 int failures = 0;
 
 void Save(QWidget* window, const QString& out, const char* name, bool frame = true) {
@@ -98,6 +149,7 @@ int main(int argc, char** argv) {
     AddServer(root, "VARNIX-SRV1", "Idle", 2048);
     AddServer(root, "VARNIX-SRV2", "Burning", 913);
     QDir().mkpath(root + QStringLiteral("/WORKSTATION7"));
+    AddJobs(root);
 
     QApplication app(argc, argv);
     QString out = QStringLiteral("docs/screenshots");
@@ -164,6 +216,34 @@ int main(int argc, char** argv) {
         wizard.OnNext();
         Save(&wizard, out, "wizard_submit_print_only");
         wizard.hide();
+    }
+    {
+        WizardServices here = services;
+        // The status file read here and now, so the picture has its rows.
+        here.startThread = [](std::function<void()> task) {
+            task();
+            return true;
+        };
+        CStatusDlg status(here);
+        SetField(status.Job().Server, "\\\\VARNIX-SRV1");
+        SetField(status.Job().ShareFolder, kShareFolder);
+        SetField(status.Job().ClientID, "WORKSTATION7");
+        status.show();
+        Save(&status, out, "status");
+        status.hide();
+    }
+    {
+        COptionsDlg options(services);
+        JobDescription job = ZeroJob();
+        Files none;
+        ResetJob(job, none, services.settingsPath);
+        SetField(job.Server, "\\\\VARNIX-SRV1");
+        SetField(job.Options.VolumeName, "BROCHURE");
+        job.Options.VerifyDisc = 1;
+        options.Job() = job;
+        options.show();
+        Save(&options, out, "options");
+        options.hide();
     }
     // The search waits for its probe threads in real time.
     WizardServices listServices = services;
