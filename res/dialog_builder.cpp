@@ -22,6 +22,7 @@
 
 #include "res/basic_controls.h"
 #include "res/bitmaps.h"
+#include "res/strings.h"
 
 namespace varnix::res {
 
@@ -34,6 +35,8 @@ constexpr char kTemplateProperty[] = "varnixTemplate";
 constexpr char kNextOrderProperty[] = "varnixNextOrder";
 constexpr char kUnitsXProperty[] = "varnixUnitsX";
 constexpr char kUnitsYProperty[] = "varnixUnitsY";
+constexpr char kLabelProperty[] = "varnixLabel";        // on a control: the label naming it
+constexpr char kLabelledProperty[] = "varnixLabelled";  // on a label: the controls it names
 
 constexpr char kDialogFace[] = "MS Sans Serif";
 
@@ -214,6 +217,99 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
     return new QWidget(parent);
 }
 
+// Controls that a screen reader names by their own caption.
+bool NamedByOwnText(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::StaticText:
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton:
+        case ControlKind::OwnerDrawButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::GroupBox:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QWidget* LabelOf(const QWidget* control) {
+    return qobject_cast<QWidget*>(control->property(kLabelProperty).value<QObject*>());
+}
+
+bool Captionless(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Edit:
+        case ControlKind::ComboBox:
+        case ControlKind::ListView:
+        case ControlKind::UpDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The label of a control without a caption of its own is the static text
+// created before it, past other controls without captions, as screen readers
+// take it on Windows. A button, box or frame in between ends the search.
+void LinkLabel(QWidget* window, QWidget* control, const ControlDef& c) {
+    if (!Captionless(c.kind)) return;
+    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
+    auto it = std::find(controls.begin(), controls.end(), control);
+    QWidget* label = nullptr;
+    while (it != controls.begin()) {
+        QWidget* before = *--it;
+        const ControlDef* def = ControlDefOf(before);
+        if (!def) break;
+        if (def->kind == ControlKind::StaticText) {
+            label = before;
+            break;
+        }
+        if (!Captionless(def->kind)) break;
+    }
+    if (!label) return;
+    control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
+    QVariantList named = label->property(kLabelledProperty).toList();
+    named << QVariant::fromValue<QObject*>(control);
+    label->setProperty(kLabelledProperty, named);
+}
+
+QString TipText(int id) {
+    if (id == kNoId) return {};
+    bool ok = false;
+    const QString tip = LoadString(id, &ok);
+    return ok ? tip : QString();
+}
+
+// An empty accessible name lets the widget's own caption speak, and follow it.
+void UpdateAccessibleName(QWidget* control) {
+    const ControlDef* def = ControlDefOf(control);
+    if (!def || def->kind == ControlKind::Frame) return;
+    QString name;
+    if (NamedByOwnText(def->kind)) {
+        if (WindowText(control).isEmpty()) name = TipText(def->id);
+    } else if (QWidget* label = LabelOf(control)) {
+        name = WindowText(label).simplified();
+    }
+    if (name.isEmpty() && !NamedByOwnText(def->kind)) name = TipText(def->id);
+    if (control->accessibleName() != name) control->setAccessibleName(name);
+    if (!NamedByOwnText(def->kind) && def->kind != ControlKind::Picture &&
+        def->kind != ControlKind::Icon) {
+        const QString tip = TipText(def->id);
+        if (tip != name) control->setAccessibleDescription(tip);
+    }
+}
+
+// After a caption changes: the control itself and those its label names.
+void UpdateAccessibleNames(QWidget* w) {
+    UpdateAccessibleName(w);
+    for (const QVariant& v : w->property(kLabelledProperty).toList()) {
+        if (auto* control = qobject_cast<QWidget*>(v.value<QObject*>())) {
+            UpdateAccessibleName(control);
+        }
+    }
+}
+
 bool LetsMouseThrough(const ControlDef& c, QWidget* w) {
     switch (c.kind) {
         case ControlKind::GroupBox:
@@ -303,6 +399,11 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
     }
     window->setFixedSize(DialogSizeToPixels(dialog.width, dialog.height, units));
 
+    // A page's title: its caption when the template has one, else its host's.
+    if (!window->isWindow() && dialog.caption && *dialog.caption) {
+        window->setAccessibleName(QString::fromUtf8(dialog.caption));
+    }
+
     std::vector<QWidget*> below;  // frames and group boxes, kept under the other controls
     QWidget* previous = nullptr;
     for (const ControlDef& c : dialog.controls) {
@@ -314,7 +415,9 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
         }
         w->setFont(font);
         Number(window, w, c.id, &c);
+        LinkLabel(window, w, c);
         if (c.text && *c.text) SetWindowText(w, QString::fromUtf8(c.text));
+        UpdateAccessibleName(w);
 
         QRect rect = DialogRectToPixels(c.rect, units);
         if (c.kind == ControlKind::Picture || c.kind == ControlKind::Icon) {
@@ -455,7 +558,10 @@ void SetWindowText(QWidget* w, const QString& text) {
         w->setProperty("text", text);
     } else {
         w->setWindowTitle(text);
+        // A page inside another window has no title bar: its title is spoken.
+        if (!w->isWindow() && TemplateOf(w)) w->setAccessibleName(text);
     }
+    UpdateAccessibleNames(w);
 }
 
 }  // namespace varnix::res

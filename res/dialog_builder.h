@@ -62,6 +62,12 @@ using ControlFactory = std::function<QWidget*(const ControlDef& control, QWidget
 //   Frame                      QFrame
 // Group boxes, frames and labels that do not notify let the mouse through to
 // whatever lies under them, as on Windows.
+// Screen readers: a control without a caption of its own (edit, combo box,
+// list, spin arrows) is named by its label, the static text created before it
+// (past other such controls), else by its tip (the string of its number); a
+// button, box or label speaks its caption, or its tip while it has none. The
+// names follow the captions as SetWindowText changes them. A page (a child
+// template) is named by its caption.
 DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
                         const ControlFactory& factory = {});
 // false when there is no such template.

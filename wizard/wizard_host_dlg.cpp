@@ -1,5 +1,7 @@
 #include "wizard/wizard_host_dlg.h"
 
+#include <QEvent>
+
 #include "controls/control_factory.h"
 #include "res/dialog_builder.h"
 
@@ -102,7 +104,21 @@ void CWizardHostDlg::ActivatePage(int pageId) {
         target->page->repaint();
         target->page->OnPageShown();
         target->shown = 1;
+        NameShownPage();
         OnPageChanged(target->pageId, true);
+    }
+}
+
+void CWizardHostDlg::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowTitleChange) NameShownPage();
+    QDialog::changeEvent(e);
+}
+
+void CWizardHostDlg::NameShownPage() {
+    for (WizardPageEntry& entry : pages_) {
+        if (!entry.shown || !entry.page) continue;
+        const res::DialogTemplate* t = res::TemplateOf(entry.page);
+        if (!t || !t->caption || !*t->caption) entry.page->setAccessibleName(windowTitle());
     }
 }
 

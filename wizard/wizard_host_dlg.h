@@ -60,7 +60,12 @@ class CWizardHostDlg : public QDialog {
     // The default makes this program's custom controls (hover buttons, links).
     virtual QWidget* CreateControl(const res::ControlDef& control, QWidget* parent);
 
+    void changeEvent(QEvent* e) override;
+
   private:
+    // The shown page is announced by the host's title, which names the step.
+    void NameShownPage();
+
     int templateId_;
     int placeholderId_;
     bool created_ = false;

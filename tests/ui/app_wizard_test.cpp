@@ -1,6 +1,7 @@
 // The wizard: its start, the screens and the steps between them, the
 // questions, closing, the server it starts with and the job files it opens.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,10 @@ class WizardTest : public QObject {
         QCOMPARE(wizard.CurrentPageId(), pageId);
         QVERIFY(!wizard.GetPageById(pageId)->isHidden());
         QCOMPARE(wizard.windowTitle(), QString(title));
+        // The page is announced by the step's title.
+        QAccessibleInterface* page =
+            QAccessible::queryAccessibleInterface(wizard.GetPageById(pageId));
+        QCOMPARE(page->text(QAccessible::Name), QString(title));
         for (int id : kJobTypeControls)
             QVERIFY2(!Shown(&wizard, id), qPrintable(QString::number(id)));
         for (int id : {1122, 1123, 1101, 1021}) QVERIFY(Shown(&wizard, id));

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include "res/basic_controls.h"
 #include "res/bitmaps.h"
 #include "res/dialog_builder.h"
+#include "res/strings.h"
 #include "res/templates.h"
 
 using namespace varnix::res;
@@ -32,7 +34,30 @@ class ResBuilderTest : public QObject {
     void upDownTakesItsBuddy();
     void picturesTakeTheirBitmapSize();
     void windowTextOfEveryKind();
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyControlHasAnAccessibleName();
+    void accessibleNameFollowsItsLabel();
+    void pageTitleIsSpoken();
 };
+
+namespace {
+
+QString SpokenName(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// A window built and given its string-table texts, as when it opens.
+void BuildWithTexts(int number, QWidget* window) {
+    BuildDialog(number, window);
+    for (const ControlDef& c : TemplateOf(window)->controls) {
+        if (c.textString && c.id != kNoId)
+            SetTextFromStringTable(c.textString, Control(window, c.id));
+    }
+}
+
+}  // namespace
 
 void ResBuilderTest::convertsDialogUnitsEdgeByEdge_data() {
     QTest::addColumn<int>("x");
@@ -302,6 +327,88 @@ void ResBuilderTest::windowTextOfEveryKind() {
     BuildDialog(140, &page);
     SetWindowText(Control(&page, 1004), QStringLiteral("two\nlines"));
     QCOMPARE(ControlAs<QPlainTextEdit>(&page, 1004)->toPlainText(), QStringLiteral("two\nlines"));
+}
+
+void ResBuilderTest::accessibleNames_data() {
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    // The static text created just before a control names it.
+    QTest::newRow("edit after its label") << 141 << 1010 << "Job Name:";
+    QTest::newRow("spin edit") << 141 << 1005 << "Priority:";
+    QTest::newRow("spin arrows share their buddy's") << 141 << 1006 << "Priority:";
+    QTest::newRow("second spin") << 141 << 1003 << "Copies:";
+    QTest::newRow("multi-line edit")
+        << 140 << 1004 << "Insert text to be printed with a standard template...";
+    QTest::newRow("list") << 130 << 1063 << "Varnix Servers Available...";
+    // Without such a label, the tooltip.
+    QTest::newRow("list after a button")
+        << 132 << 1060 << "Jobs that reside on the current server.";
+    QTest::newRow("combo whose label comes after it") << 129 << 1017 << LoadString(1017);
+    QTest::newRow("combo after a check box")
+        << 129 << 1012 << "Selects the file system type for a data job.";
+    QTest::newRow("edit after a group box")
+        << 129 << 1023 << "The volume name is only valid on data jobs.";
+    QTest::newRow("clickable picture")
+        << 102 << 1190
+        << "Launch the about box to visit Corvane's website or to get product support.";
+    // Captions speak for themselves, even after a label.
+    QTest::newRow("button after a label") << 140 << 1007 << "Open Surething";
+    QTest::newRow("hover button") << 141 << 1001 << "Go...";
+    QTest::newRow("check box") << 129 << 1016 << "Close Disc";
+}
+
+void ResBuilderTest::accessibleNames() {
+    QFETCH(int, dialog);
+    QFETCH(int, id);
+    QFETCH(QString, name);
+    QDialog window;
+    BuildWithTexts(dialog, &window);
+    QCOMPARE(SpokenName(Control(&window, id)), name);
+}
+
+void ResBuilderTest::everyControlHasAnAccessibleName() {
+    for (const DialogTemplate& t : AllTemplates()) {
+        QDialog window;
+        BuildWithTexts(t.number, &window);
+        for (const ControlDef& c : t.controls) {
+            if (c.id == kNoId || c.kind == ControlKind::Frame || c.kind == ControlKind::GroupBox)
+                continue;
+            if ((c.kind == ControlKind::StaticText || c.kind == ControlKind::Picture ||
+                 c.kind == ControlKind::Icon) &&
+                !(c.styles & style::Notify)) {
+                continue;  // nothing to operate
+            }
+            QVERIFY2(!SpokenName(Control(&window, c.id)).isEmpty(),
+                     qPrintable(QStringLiteral("%1/%2").arg(t.number).arg(c.id)));
+        }
+    }
+}
+
+void ResBuilderTest::accessibleNameFollowsItsLabel() {
+    QWidget page;
+    BuildWithTexts(139, &page);
+    SetTextFromStringTable(1137, Control(&page, 1111));
+    QCOMPARE(SpokenName(Control(&page, 1062)), LoadString(1137).simplified());
+    SetTextFromStringTable(1138, Control(&page, 1111));
+    QCOMPARE(SpokenName(Control(&page, 1062)), LoadString(1138).simplified());
+    // The image path edit, past the list, has the same label.
+    QCOMPARE(SpokenName(Control(&page, 1109)), LoadString(1138).simplified());
+    // A button whose caption comes later speaks it, not its tip.
+    SetWindowText(Control(&page, 1174), QStringLiteral("Up"));
+    QCOMPARE(SpokenName(Control(&page, 1174)), QStringLiteral("Up"));
+}
+
+void ResBuilderTest::pageTitleIsSpoken() {
+    QDialog host;
+    QDialog page(&host);
+    page.setWindowFlags(Qt::Widget);
+    BuildDialog(141, &page);
+    SetWindowText(&page, QStringLiteral("Burn!"));
+    QCOMPARE(SpokenName(&page), QStringLiteral("Burn!"));
+    QDialog top;
+    BuildDialog(129, &top);
+    QCOMPARE(SpokenName(&top), QStringLiteral("Advanced Job Options..."));
 }
 
 QTEST_MAIN(ResBuilderTest)
