@@ -8,6 +8,7 @@
 #include "controls/splash_wnd.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/options_dlg.h"
+#include "dialogs/qt_user_interface.h"
 #include "dialogs/search_dlg.h"
 #include "dialogs/status_dlg.h"
 #include "job/job_file.h"
@@ -190,6 +191,13 @@ bool CWizardDlg::OnInitDialog() {
     SetTitle(1172);
 
     filesPage_.SetNextButton(Button(kNextButton));
+    filesPage_.SetUserInterface(&services_.GetUi());
+    // Several files at once, where the program's own dialogs answer.
+    if (auto* qt = dynamic_cast<QtUserInterface*>(&services_.GetUi())) {
+        filesPage_.SetFileChooser([qt](const std::string& title, const std::string& filter) {
+            return qt->OpenFileNames(title, filter);
+        });
+    }
     submitPage_.SetWizardButtons(Button(kNextButton), Button(kStartOverButton), Button(kBackButton),
                                  Button(kOptionsButton));
     submitPage_.SetUserInterface(&services_.GetUi());

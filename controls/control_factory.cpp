@@ -1,7 +1,9 @@
 #include "controls/control_factory.h"
 
+#include <QHeaderView>
 #include <cstring>
 
+#include "controls/drop_list.h"
 #include "controls/hover_button.h"
 #include "controls/hyperlink.h"
 #include "res/templates.h"
@@ -26,6 +28,28 @@ QWidget* MakeCustomControl(const res::ControlDef& control, QWidget* parent) {
         }
         link->setAlignment(align);
         return link;
+    }
+    if (std::strcmp(control.className, "CDropListCtrl") == 0) {
+        using namespace res::style;
+        auto* list = new CDropListCtrl(parent);
+        list->setRootIsDecorated(false);
+        list->setItemsExpandable(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setSelectionMode((control.styles & SingleSel) ? QAbstractItemView::SingleSelection
+                                                            : QAbstractItemView::ExtendedSelection);
+        list->setHeaderHidden(!(control.styles & Report));
+        list->header()->setSectionsClickable(!(control.styles & NoSortHeader));
+        list->header()->setSectionsMovable(false);
+        list->header()->setStretchLastSection(false);
+        if (!(control.styles & Border)) list->setFrameShape(QFrame::NoFrame);
+        list->setFocusPolicy((control.styles & TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+        list->SetSortOnInsert((control.styles & SortAscending) != 0);
+        const bool acceptsFiles = (control.styles & AcceptFiles) != 0;
+        list->setAcceptDrops(acceptsFiles);
+        list->viewport()->setAcceptDrops(acceptsFiles);
+        return list;
     }
     return nullptr;
 }

@@ -97,7 +97,10 @@ QString QtUserInterface::ToQtFilter(const std::string& filter) {
         const QString description = parts[i].trimmed();
         const QString pattern = i + 1 < parts.size() ? parts[i + 1].trimmed() : QStringLiteral("*");
         QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& p : patterns) p = p.trimmed();
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
         const QString joined = patterns.join(QLatin1Char(' '));
         const QString bracketed = QLatin1Char('(') + joined + QLatin1Char(')');
         // Qt takes the patterns from the last brackets, so a description such as

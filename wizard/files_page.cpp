@@ -1,10 +1,25 @@
 #include "wizard/files_page.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
+#include <QTimer>
+#include <QUrl>
 
+#include "controls/drop_list.h"
+#include "job/local_items.h"
+#include "job/request.h"
+#include "job/tree_measurer.h"
+#include "platform/ui.h"
+#include "res/bitmaps.h"
 #include "res/dialog_builder.h"
+#include "res/menus.h"
 #include "res/strings.h"
 #include "res/tooltips.h"
 #include "wizard/page_setup.h"
@@ -23,29 +38,76 @@ constexpr int kCounter = 1190;
 constexpr int kSizeLabel = 1064;
 constexpr int kSize = 1061;
 
+constexpr int kMenu = 136;
+constexpr int kAccelerators = 137;
+constexpr int kIconBitmap = 133;
+
+constexpr int kSizeRole = Qt::UserRole;        // column 1: the bytes the row counts
+constexpr int kTicketRole = Qt::UserRole + 1;  // column 1: the measure under way, 0 when none
+constexpr int kIconRole = Qt::UserRole;        // column 0: the icon's number
+
+constexpr char kPasteRefused[] =
+    "The paste operation contained some invalid files, these files were not added";
+constexpr char kGnomeFiles[] = "x-special/gnome-copied-files";
+
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string ToUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+
 void Show(QWidget* page, std::initializer_list<int> ids, bool show) {
     for (int id : ids) {
         if (QWidget* control = res::Control(page, id)) control->setVisible(show);
     }
 }
 
-// Both separators: a job may come from another system.
-std::string NamePart(const std::string& path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::uint64_t RowSize(const QTreeWidgetItem* row) { return row->data(1, kSizeRole).toULongLong(); }
+
+// Messages without a window program behind them (a page made on its own).
+class BoxUi : public platform::UserInterface {
+  public:
+    explicit BoxUi(QWidget* owner) : owner_(owner) {}
+    platform::Answer Message(const std::string& text, const std::string& caption,
+                             platform::Buttons) override {
+        QMessageBox::warning(owner_, FromUtf8(caption), FromUtf8(text));
+        return platform::Answer::Ok;
+    }
+
+  private:
+    QPointer<QWidget> owner_;
+};
+
 }  // namespace
 
-CFilesPage::CFilesPage(QWidget* parent) : CWizardPage(kPageId, parent) {}
+CFilesPage::CFilesPage(QWidget* parent) : CWizardPage(kPageId, parent) {
+    ownUi_ = std::make_unique<BoxUi>(this);
+    ui_ = ownUi_.get();
+    // Called on the measuring thread, never after the measurer has gone (the
+    // page's end); the sizes are taken in on the window's thread.
+    measurer_ = std::make_unique<TreeMeasurer>(
+        [this] { QMetaObject::invokeMethod(this, &CFilesPage::TakeSizes, Qt::QueuedConnection); });
+}
 
 CFilesPage::~CFilesPage() = default;
+
+void CFilesPage::SetUserInterface(platform::UserInterface* ui) {
+    ui_ = ui ? ui : ownUi_.get();
+    if (CDropListCtrl* list = List()) list->SetUserInterface(ui);
+}
+
+CDropListCtrl* CFilesPage::List() const { return res::ControlAs<CDropListCtrl>(this, kList); }
 
 bool CFilesPage::OnInitDialog() {
     CWizardPage::OnInitDialog();
     SetTemplateTexts(this);
+    if (!res::InstallAccelerators(kAccelerators, this,
+                                  [this](int command) { OnCommand(command); })) {
+        ui_->Message("The accelerator table was not loaded", ToUtf8(res::ApplicationTitle()),
+                     platform::Buttons::Ok);
+    }
+    icons_.clear();
+    for (const QPixmap& picture : res::LoadImageList(kIconBitmap, 16)) icons_ << QIcon(picture);
     res::EnableToolTips(this);
-    if (auto* list = res::ControlAs<QTreeWidget>(this, kList)) {
-        const int width = list->contentsRect().width();
+    if (CDropListCtrl* list = List()) {
+        const int width = list->viewport()->width();
         const int narrow = static_cast<int>(width * 0.2);
         list->setColumnCount(3);
         list->setHeaderLabels(
@@ -53,68 +115,451 @@ bool CFilesPage::OnInitDialog() {
         list->setColumnWidth(0, narrow);
         list->setColumnWidth(1, narrow);
         list->setColumnWidth(2, width - 2 * narrow);
+        list->setIconSize(QSize(16, 16));
+        list->SetUserInterface(ui_ == ownUi_.get() ? nullptr : ui_);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            OnListRightClick(list->viewport()->mapToGlobal(pos));
+        });
+        // Keys move the selection too: the track buttons follow it either way.
+        connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { OnListClick(); });
     }
+    if (auto* browse = res::ControlAs<QAbstractButton>(this, kBrowseImage)) {
+        connect(browse, &QAbstractButton::clicked, this, [this] { OnBrowseImage(); });
+    }
+    if (auto* up = res::ControlAs<QAbstractButton>(this, kTrackUp)) {
+        connect(up, &QAbstractButton::clicked, this, [this] { OnMoveTrackUp(); });
+    }
+    if (auto* down = res::ControlAs<QAbstractButton>(this, kTrackDown)) {
+        connect(down, &QAbstractButton::clicked, this, [this] { OnMoveTrackDown(); });
+    }
+    res::SetTextFromStringTable(1139, res::Control(this, kSizeLabel));
     return true;
 }
 
 void CFilesPage::OnPageShown() {
-    items_.clear();
-    auto* list = res::ControlAs<QTreeWidget>(this, kList);
-    if (list) list->clear();
+    total_ = 0;
+    DeleteAllRows();
+    rowCounter_ = 0;
+    CDropListCtrl* list = List();
 
     if (job_.JobType == Image) {
-        Show(this, {kSize, kSizeLabel, kBrowseImage, kImagePath}, true);
-        Show(this, {kList, kTrackUp, kTrackDown}, false);
-        res::SetWindowText(res::Control(this, kImagePath),
-                           QString::fromStdString(GetField(job_.ImageFile)));
+        Show(this, {kSize, kSizeLabel}, true);
+        Show(this, {kList}, false);
+        Show(this, {kBrowseImage, kImagePath}, true);
+        SetText(kImagePath, FromUtf8(GetField(job_.ImageFile)));
         res::SetTextFromStringTable(1136, res::Control(this, kInstruction));
-        EnableNext(job_.ImageFile[0] != '\0');
-    } else if (job_.JobType == Audio) {
-        Show(this, {kTrackUp, kTrackDown, kList}, true);
-        Show(this, {kBrowseImage, kImagePath, kSize, kSizeLabel}, false);
-        for (int id : {kTrackUp, kTrackDown}) {
-            if (QWidget* button = res::Control(this, id)) button->setEnabled(false);
+        Show(this, {kTrackUp, kTrackDown}, false);
+        const std::string image = GetField(job_.ImageFile);
+        if (!image.empty()) {
+            SetText(kSize, FromUtf8(FormatSize(GetTreeSize(image))));
+            EnableNext(true);
+        } else {
+            EnableNext(false);
         }
+    } else if (job_.JobType == Audio) {
+        Show(this, {kTrackUp, kTrackDown}, true);
+        UpdateTrackButtons();
+        Show(this, {kList, kSizeLabel}, true);
+        Show(this, {kBrowseImage, kImagePath}, false);
         res::SetTextFromStringTable(1138, res::Control(this, kInstruction));
+        if (list) {
+            DropSettings settings;
+            settings.flags = DROP_FILES | DROP_FOLDERS | DROP_CHECK_EXTENSION | DROP_USE_CALLBACK;
+            settings.extensions = {".wma", ".mp3", ".wav", "", ""};
+            settings.extensionCount = 3;
+            settings.callback = [this](CDropListCtrl*, const std::string& path, int kind) {
+                AddDroppedFile(path, kind);
+            };
+            list->SetDropSettings(settings);
+        }
+        Show(this, {kSize, kSizeLabel}, false);
     } else {
-        Show(this, {kTrackUp, kTrackDown, kBrowseImage, kImagePath}, false);
+        Show(this, {kTrackUp, kTrackDown}, false);
         Show(this, {kList, kSizeLabel, kSize}, true);
+        Show(this, {kBrowseImage, kImagePath}, false);
         res::SetTextFromStringTable(1137, res::Control(this, kInstruction));
+        if (list) {
+            DropSettings settings;
+            settings.flags = DROP_FILES | DROP_FOLDERS | DROP_USE_CALLBACK;
+            settings.callback = [this](CDropListCtrl*, const std::string& path, int kind) {
+                AddDroppedFile(path, kind);
+            };
+            list->SetDropSettings(settings);
+        }
     }
     res::SetTextFromStringTable(job_.JobType == Audio ? 107 : 106,
                                 res::Control(this, kCounterLabel));
 
     if (job_.JobType != Image) {
+        // The rows keep the order of the job's list, so that tracks moved on
+        // an earlier visit (or in a saved job) stay where they were put.
         if (job_.FileCount != 0 && files_) {
-            for (const std::string& path : *files_) AddRow(path);
+            for (const std::string& path : *files_) {
+                AddRow(path, IconFor(path, IsFolder(path)), GetFileNamePart(path), true);
+            }
         }
-        EnableNext(!items_.empty());
+        EnableNext(rowCounter_ > 0);
     }
-    res::SetWindowText(res::Control(this, kCounter), QString::number(items_.size()));
+    SetText(kCounter, QString::number(rowCounter_));
 }
 
-void CFilesPage::AddRow(const std::string& path) {
-    items_.push_back(path);
-    if (auto* list = res::ControlAs<QTreeWidget>(this, kList)) {
-        auto* row = new QTreeWidgetItem(list);
-        row->setText(0, QString::fromStdString(NamePart(path)));
-        row->setText(2, QString::fromStdString(path));
+int CFilesPage::IconFor(const std::string& path, bool folder) const {
+    if (IsAudioFile(path)) return kIconSound;
+    return folder ? kIconFolder : kIconDocument;
+}
+
+std::uint64_t CFilesPage::Limit() const { return job_.Options.DVD ? kDvdLimit : kCdLimit; }
+
+std::string CFilesPage::LimitWarning() const {
+    const std::string size = FormatSize(total_);
+    if (job_.Options.DVD) {
+        return "Your data size (" + size +
+               ") has exceeded the recommended DVD size limit (4.7 GB).";
     }
+    return "Your data size (" + size + ") has exceeded the recommended CD size limit (700 MB).";
+}
+
+void CFilesPage::ShowWarning(const std::string& text) {
+    ui_->Message(text, "Warning", platform::Buttons::Ok);
+}
+
+void CFilesPage::AddRow(const std::string& path, int icon, const std::string& name, bool inOrder) {
+    CDropListCtrl* list = List();
+    if (!list) return;
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, FromUtf8(name));
+    if (icon >= 0 && icon < icons_.size()) row->setIcon(0, icons_[icon]);
+    row->setData(0, kIconRole, icon);
+    row->setData(1, kSizeRole, QVariant::fromValue<qulonglong>(0));
+    const std::uint64_t ticket = measurer_->Start(path);
+    row->setData(1, kTicketRole, QVariant::fromValue<qulonglong>(ticket));
+    measuring_[ticket] = row;
+    if (inOrder) {
+        list->insertTopLevelItem(list->topLevelItemCount(), row);
+    } else {
+        list->InsertRow(row, rowCounter_);
+    }
+    OnListItemInserted();
+    ++rowCounter_;
+    row->setText(2, FromUtf8(path));
+}
+
+void CFilesPage::TakeSizes() {
+    // A message shown below takes its own turn of the event loop; the sizes
+    // that come meanwhile wait for this loop.
+    if (takingSizes_) return;
+    takingSizes_ = true;
+    for (auto results = measurer_->TakeResults(); !results.empty();
+         results = measurer_->TakeResults()) {
+        for (const TreeMeasurer::Result& result : results) {
+            auto it = measuring_.find(result.ticket);
+            if (it == measuring_.end()) continue;  // the row went meanwhile
+            QTreeWidgetItem* row = it->second;
+            measuring_.erase(it);
+            row->setData(1, kSizeRole, QVariant::fromValue<qulonglong>(result.bytes));
+            row->setData(1, kTicketRole, QVariant::fromValue<qulonglong>(0));
+            row->setText(1, FromUtf8(FormatSize(result.bytes)));
+            total_ += result.bytes;
+            SetText(kSize, FromUtf8(FormatSize(total_)));
+            if (warningArmed_ && total_ > Limit()) {
+                warningArmed_ = false;
+                ShowWarning(LimitWarning());
+            }
+        }
+    }
+    takingSizes_ = false;
+}
+
+bool CFilesPage::SizesPending() const { return !measuring_.empty(); }
+
+void CFilesPage::WaitForSizes() {
+    if (measuring_.empty()) return;
+    measurer_->WaitAll();
+    TakeSizes();
+}
+
+void CFilesPage::OnListItemInserted() {
+    SetText(kSize, FromUtf8(FormatSize(total_)));
+    if (warningArmed_ && total_ > Limit()) {
+        ShowWarning(LimitWarning());
+        warningArmed_ = false;
+    }
+    if (CDropListCtrl* list = List()) SetText(kCounter, QString::number(list->topLevelItemCount()));
+    EnableNext(true);
+}
+
+void CFilesPage::OnListItemDeleted() {
+    SetText(kSize, FromUtf8(FormatSize(total_)));
+    if (total_ < Limit()) warningArmed_ = true;
+    const int rows = List() ? List()->topLevelItemCount() : 0;
+    if (rows <= 1) EnableNext(false);
+    SetText(kCounter, QString::number(rows - 1));
+}
+
+// The caller has taken the row's size off the total.
+void CFilesPage::DeleteRow(int index) {
+    CDropListCtrl* list = List();
+    if (!list || index < 0 || index >= list->topLevelItemCount()) return;
+    QTreeWidgetItem* row = list->topLevelItem(index);
+    const std::uint64_t ticket = row->data(1, kTicketRole).toULongLong();
+    if (ticket) measuring_.erase(ticket);
+    OnListItemDeleted();
+    delete list->takeTopLevelItem(index);
+}
+
+void CFilesPage::DeleteAllRows() {
+    CDropListCtrl* list = List();
+    if (!list) return;
+    while (list->topLevelItemCount() > 0) DeleteRow(0);
+}
+
+int CFilesPage::RowIcon(int row) const {
+    const CDropListCtrl* list = List();
+    if (!list || row < 0 || row >= list->topLevelItemCount()) return -1;
+    return list->topLevelItem(row)->data(0, kIconRole).toInt();
+}
+
+Files CFilesPage::Items() const {
+    Files items;
+    if (CDropListCtrl* list = List()) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            items.push_back(ToUtf8(list->topLevelItem(i)->text(2)));
+        }
+    }
+    return items;
 }
 
 void CFilesPage::SaveToJob(Files& files) {
-    job_.FileCount = static_cast<std::int32_t>(items_.size());
+    // The job carries the true total: sizes still being measured are waited for.
+    WaitForSizes();
+    job_.FileCount = rowCounter_;
+    job_.DataSizeLow = static_cast<std::uint32_t>(total_ & 0xffffffffu);
+    job_.DataSizeHigh = static_cast<std::uint32_t>(total_ >> 32);
+    SetField(job_.DataSizeText, FormatSize(total_));
     if (job_.JobType == Image) {
-        SetField(job_.ImageFile, res::WindowText(res::Control(this, kImagePath)).toStdString());
+        SetField(job_.ImageFile, ToUtf8(res::WindowText(res::Control(this, kImagePath))));
         return;
     }
-    files.insert(files.end(), items_.begin(), items_.end());
+    CDropListCtrl* list = List();
+    for (int i = 0; list && i < rowCounter_ && i < list->topLevelItemCount(); ++i) {
+        files.push_back(ToUtf8(list->topLevelItem(i)->text(2)));
+    }
 }
 
-void CFilesPage::ReleaseImageList() {}
+void CFilesPage::ReleaseImageList() {
+    if (CDropListCtrl* list = List()) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setIcon(0, {});
+    }
+    icons_.clear();
+}
+
+void CFilesPage::OnCommand(int command) {
+    switch (command) {
+        case kAddFiles:
+            OnAddFiles();
+            break;
+        case kAddFolder:
+            OnAddFolder();
+            break;
+        case kPaste:
+            OnPaste();
+            break;
+        case kRemove:
+            OnRemove();
+            break;
+        case kRemoveAll:
+            OnRemoveAll();
+            break;
+        default:
+            break;
+    }
+}
+
+void CFilesPage::OnAddFiles() {
+    const std::string filter =
+        job_.JobType == Audio ? "Audio Files (.wav, .wma, or .mp3)|*.wav;*.wma;*.mp3|" : "All|*.*|";
+    std::vector<std::string> chosen;
+    if (chooseFiles_) {
+        chosen = chooseFiles_("Open", filter);
+    } else if (std::optional<std::string> one = ui_->OpenFileName("Open", filter)) {
+        chosen.push_back(*one);
+    }
+    // Every file chosen is added, however many.
+    for (const std::string& path : chosen) {
+        if (path.empty()) continue;
+        AddRow(path, IconFor(path, IsFolder(path)), GetFileNamePart(path));
+    }
+}
+
+void CFilesPage::OnAddFolder() {
+    const std::optional<std::string> folder = ui_->ChooseFolder("Choose a folder");
+    if (!folder || folder->empty()) return;
+    AddRow(*folder, kIconFolder, *folder);
+}
+
+QStringList CFilesPage::ClipboardFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data) return paths;
+    QList<QUrl> urls;
+    if (data->hasFormat(QStringLiteral("text/uri-list"))) {
+        urls = data->urls();
+    } else if (data->hasFormat(QLatin1String(kGnomeFiles))) {
+        // "copy" or "cut", then one address a line.
+        const QStringList lines =
+            QString::fromUtf8(data->data(QLatin1String(kGnomeFiles))).split(QLatin1Char('\n'));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            if (!line.isEmpty()) urls << QUrl(line);
+        }
+    }
+    for (const QUrl& url : urls) paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return paths;
+}
+
+void CFilesPage::OnPaste() {
+    const QStringList paths = ClipboardFiles(QApplication::clipboard()->mimeData());
+    if (paths.isEmpty()) return;
+    bool refused = false;
+    for (const QString& pasted : paths) {
+        const std::string path = ToUtf8(pasted);
+        // Addresses of anything but local files cannot be burned.
+        if (path.empty() || path.front() != '/') {
+            refused = true;
+            continue;
+        }
+        if (job_.JobType == Audio) {
+            if (IsAudioFile(path)) {
+                AddRow(path, kIconSound, GetFileNamePart(path));
+            } else {
+                refused = true;
+            }
+        } else {
+            AddRow(path, IsFolder(path) ? kIconFolder : kIconDocument, GetFileNamePart(path));
+        }
+    }
+    if (refused) ShowWarning(kPasteRefused);
+}
+
+void CFilesPage::OnRemove() {
+    CDropListCtrl* list = List();
+    if (!list || list->topLevelItemCount() == 0) return;
+    QTreeWidgetItem* current = list->currentItem();
+    const int r = current ? list->indexOfTopLevelItem(current) : -1;
+    if (r < 0 || current->text(2).isEmpty()) return;
+    // What the row added comes off: measuring again would let the total drift.
+    total_ -= std::min(total_, RowSize(current));
+    DeleteRow(r);
+    --rowCounter_;
+}
+
+void CFilesPage::OnRemoveAll() {
+    total_ = 0;
+    DeleteAllRows();
+    rowCounter_ = 0;
+}
+
+void CFilesPage::OnBrowseImage() {
+    const std::optional<std::string> path =
+        ui_->OpenFileName("Open", "Image Files (.gi or .iso)|*.iso;*.gi|");
+    if (!path || path->empty()) return;
+    total_ = GetTreeSize(*path);
+    SetText(kImagePath, FromUtf8(*path));
+    SetText(kSize, FromUtf8(FormatSize(total_)));
+    EnableNext(true);
+    if (total_ > Limit()) ShowWarning(LimitWarning());
+}
+
+void CFilesPage::SwapRows(int a, int b) {
+    CDropListCtrl* list = List();
+    QTreeWidgetItem* first = list->topLevelItem(a);
+    QTreeWidgetItem* second = list->topLevelItem(b);
+    // The texts change places and the icons stay; the measured size and any
+    // measure under way go with the texts.
+    for (int column = 0; column < 3; ++column) {
+        const QString text = first->text(column);
+        first->setText(column, second->text(column));
+        second->setText(column, text);
+    }
+    for (int role : {kSizeRole, kTicketRole}) {
+        const QVariant value = first->data(1, role);
+        first->setData(1, role, second->data(1, role));
+        second->setData(1, role, value);
+    }
+    for (QTreeWidgetItem* row : {first, second}) {
+        const std::uint64_t ticket = row->data(1, kTicketRole).toULongLong();
+        if (ticket) measuring_[ticket] = row;
+    }
+    list->setCurrentItem(second, 0, QItemSelectionModel::NoUpdate);
+    first->setSelected(false);
+    second->setSelected(true);
+    UpdateTrackButtons();
+}
+
+void CFilesPage::OnMoveTrackUp() {
+    CDropListCtrl* list = List();
+    if (!list || list->topLevelItemCount() == 0 || !list->currentItem()) return;
+    const int a = list->indexOfTopLevelItem(list->currentItem());
+    if (a <= 0) return;
+    SwapRows(a, a - 1);
+}
+
+void CFilesPage::OnMoveTrackDown() {
+    CDropListCtrl* list = List();
+    if (!list || list->topLevelItemCount() == 0 || !list->currentItem()) return;
+    const int a = list->indexOfTopLevelItem(list->currentItem());
+    if (a == -1 || a >= list->topLevelItemCount() - 1) return;
+    SwapRows(a, a + 1);
+}
+
+void CFilesPage::UpdateTrackButtons() {
+    QWidget* up = res::Control(this, kTrackUp);
+    QWidget* down = res::Control(this, kTrackDown);
+    CDropListCtrl* list = List();
+    const bool one = list && list->selectedItems().size() == 1 && list->topLevelItemCount() >= 2;
+    if (up) up->setEnabled(one);
+    if (down) down->setEnabled(one);
+    if (!one) return;
+    const int mark = list->currentItem() ? list->indexOfTopLevelItem(list->currentItem()) : -1;
+    if (down && mark == list->topLevelItemCount() - 1) down->setEnabled(false);
+    if (up && mark == 0) up->setEnabled(false);
+}
+
+void CFilesPage::OnListClick() {
+    if (job_.JobType == Audio) UpdateTrackButtons();
+}
+
+QMenu* CFilesPage::BuildEditMenu(QWidget* parent) {
+    QMenu* menu =
+        res::BuildPopupMenu(kMenu, 0, parent, [this](int command) { OnCommand(command); });
+    if (!menu) return nullptr;
+    const bool hasFiles = !ClipboardFiles(QApplication::clipboard()->mimeData()).isEmpty();
+    const bool hasRows = List() && List()->topLevelItemCount() > 0;
+    if (QAction* paste = res::FindMenuCommand(menu, kPaste)) paste->setEnabled(hasFiles);
+    for (int command : {kRemove, kRemoveAll}) {
+        if (QAction* action = res::FindMenuCommand(menu, command)) action->setEnabled(hasRows);
+    }
+    return menu;
+}
+
+void CFilesPage::OnListRightClick(const QPoint& globalPos) {
+    QMenu* menu = BuildEditMenu(this);
+    if (!menu) return;
+    activateWindow();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+void CFilesPage::AddDroppedFile(const std::string& path, int kind) {
+    AddRow(path, IconFor(path, kind == DROP_KIND_FOLDER), GetFileNamePart(path));
+}
 
 void CFilesPage::EnableNext(bool enable) {
     if (next_) next_->setEnabled(enable);
+}
+
+void CFilesPage::SetText(int id, const QString& text) {
+    res::SetWindowText(res::Control(this, id), text);
 }
 
 }  // namespace varnix

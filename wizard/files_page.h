@@ -1,19 +1,55 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "job/job_description.h"
 #include "wizard/wizard_page.h"
 
+class QMenu;
+class QMimeData;
+class QTreeWidgetItem;
+
 namespace varnix {
 
-// Page 139: the files, folders, tracks or disc image of the job. For now it
-// arranges itself for the job type and carries the wizard's file list through
-// a visit; adding and removing items comes with the page's own work.
+namespace platform {
+class UserInterface;
+}
+
+class CDropListCtrl;
+class TreeMeasurer;
+
+// Page 139: the files and folders of a data job, the tracks of an audio job
+// or the disc image of an image job, with their total size against the
+// capacity of the disc. Sizes are measured off the window's thread: a row
+// shows at once, its size and the total follow.
 class CFilesPage : public CWizardPage {
     Q_OBJECT
   public:
     static constexpr int kPageId = 139;
+
+    // Commands of menu 136 and accelerator table 137.
+    static constexpr int kAddFiles = 32777;
+    static constexpr int kAddFolder = 32782;
+    static constexpr int kPaste = 32780;
+    static constexpr int kRemove = 32781;
+    static constexpr int kRemoveAll = 32776;
+
+    // Bytes a disc takes before the warning.
+    static constexpr std::uint64_t kCdLimit = 734003200;    // 700 MB
+    static constexpr std::uint64_t kDvdLimit = 4294967296;  // 4 GiB
+
+    static constexpr int kIconDocument = 0;
+    static constexpr int kIconFolder = 1;
+    static constexpr int kIconSound = 2;
 
     explicit CFilesPage(QWidget* parent = nullptr);
     ~CFilesPage() override;
@@ -24,31 +60,95 @@ class CFilesPage : public CWizardPage {
 
     // The wizard's file list, which the page shows; not owned.
     void SetFileList(Files* files) { files_ = files; }
-    // The wizard's Next button, which the page enables while the job has
-    // something to burn; not owned.
+    // The wizard's Next button, enabled while the job has something to burn;
+    // not owned.
     void SetNextButton(QWidget* next) { next_ = next; }
+    // Where messages and file dialogs go; not owned.
+    void SetUserInterface(platform::UserInterface* ui);
+    // The dialog that picks several files at once (title, filter; empty when
+    // cancelled). Without one, Add Files asks the interface for one file.
+    using FileChooser = std::function<std::vector<std::string>(const std::string& title,
+                                                               const std::string& filter)>;
+    void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
-    // Leaving the page: the job takes the item count (and for an image job the
-    // image path) and files gets the items, in the order on the screen.
+    // Leaving the page: the job takes the item count, the total size (every
+    // measure finished first) and for an image job the image path; files gets
+    // the items, in the order on the screen.
     void SaveToJob(Files& files);
 
     // The wizard is closing: the list's icons go.
     void ReleaseImageList();
 
-    // The items the page holds now.
-    const Files& Items() const { return items_; }
+    // The paths of the rows, top to bottom.
+    Files Items() const;
+    // The icon of a row (kIconDocument, kIconFolder, kIconSound); -1 for none.
+    int RowIcon(int row) const;
+    std::uint64_t TotalSize() const { return total_; }
+    int RowCounter() const { return rowCounter_; }
+    bool WarningArmed() const { return warningArmed_; }
+    // Sizes still being measured; WaitForSizes() takes them all in.
+    bool SizesPending() const;
+    void WaitForSizes();
+
+    CDropListCtrl* List() const;
 
     bool OnInitDialog() override;
     void OnPageShown() override;
 
+    // The commands of the menu, the keys and the buttons.
+    void OnCommand(int command);
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnPaste();
+    void OnRemove();
+    void OnRemoveAll();
+    void OnBrowseImage();
+    void OnMoveTrackUp();
+    void OnMoveTrackDown();
+    void OnListClick();
+    void OnListRightClick(const QPoint& globalPos);
+    // The right-click menu ("Edit" of menu 136) with its items enabled for now.
+    QMenu* BuildEditMenu(QWidget* parent);
+
+    // The drop list's callback: one row for an accepted item.
+    void AddDroppedFile(const std::string& path, int kind);
+
+    // The local files of a clipboard's file list (text/uri-list, or what file
+    // managers put there on Copy); addresses of anything else come back as
+    // they are. Empty when the clipboard holds no file list.
+    static QStringList ClipboardFiles(const QMimeData* data);
+
   private:
+    int IconFor(const std::string& path, bool folder) const;
+    std::uint64_t Limit() const;
+    std::string LimitWarning() const;
+    void ShowWarning(const std::string& text);
+    // Adds a row and starts its measure; sorted by name unless inOrder.
+    void AddRow(const std::string& path, int icon, const std::string& name, bool inOrder = false);
+    void DeleteRow(int index);
+    void DeleteAllRows();
+    void OnListItemInserted();
+    void OnListItemDeleted();
+    void UpdateTrackButtons();
+    void SwapRows(int a, int b);
+    void TakeSizes();
     void EnableNext(bool enable);
-    void AddRow(const std::string& path);
+    void SetText(int id, const QString& text);
 
     JobDescription job_ = ZeroJob();
     Files* files_ = nullptr;
     QPointer<QWidget> next_;
-    Files items_;
+    platform::UserInterface* ui_ = nullptr;
+    std::unique_ptr<platform::UserInterface> ownUi_;
+    FileChooser chooseFiles_;
+
+    std::uint64_t total_ = 0;
+    int rowCounter_ = 0;
+    bool warningArmed_ = true;
+    bool takingSizes_ = false;
+    QList<QIcon> icons_;
+    std::unique_ptr<TreeMeasurer> measurer_;
+    std::unordered_map<std::uint64_t, QTreeWidgetItem*> measuring_;  // ticket -> row
 };
 
 }  // namespace varnix

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleFactory>
@@ -118,6 +119,14 @@ void AddJobs(const QString& root) {
 
 int failures = 0;
 
+// A file of that size that takes no room on the disc; its path.
+std::string MakeFile(const QString& path, qint64 bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.resize(bytes);
+    return path.toStdString();
+}
+
 void Save(QWidget* window, const QString& out, const char* name, bool frame = true) {
     QApplication::processEvents();
     const QPixmap client = window->grab();
@@ -188,8 +197,13 @@ int main(int argc, char** argv) {
         SetField(job.ShareFolder, kShareFolder);
         SetField(job.ClientID, "WORKSTATION7");
         SetField(job.JobID, "Brochure");
-        const Files files = {"/home/anna/Brochure/brochure.pdf", "/home/anna/Brochure/photos",
-                             "/home/anna/Brochure/readme.txt"};
+        // Real files (sparse), so that the files page shows their sizes.
+        const QString brochure = temp.filePath(QStringLiteral("Brochure"));
+        MakeFile(brochure + "/photos/harbour.jpg", 48234496);
+        MakeFile(brochure + "/photos/lighthouse.jpg", 37748736);
+        const Files files = {MakeFile(brochure + "/brochure.pdf", 2411724),
+                             (brochure + "/photos").toStdString(),
+                             MakeFile(brochure + "/readme.txt", 5120)};
         SaveJobFileTo(jobPath, job, files, ui);
     }
 
@@ -206,6 +220,7 @@ int main(int argc, char** argv) {
         Save(&wizard, out, "wizard_files_empty");
         wizard.OnStartOver();
         wizard.LoadJob(jobPath);
+        wizard.FilesPage().WaitForSizes();
         Save(&wizard, out, "wizard_files");
         wizard.OnNext();
         Save(&wizard, out, "wizard_print");

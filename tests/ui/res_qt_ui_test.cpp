@@ -44,8 +44,9 @@ void ResQtUiTest::filters_data() {
         << "Print Files (.std or .prn)|*.std;*.PRN|Image Files (.bmp or .jpg)|*.bmp;*.jpg"
         << "Print Files (.std or .prn) (*.std *.PRN);;"
            "Image Files (.bmp or .jpg) (*.bmp *.jpg)";
+    // Every file, as on Windows: Qt's "*.*" would want a period in the name.
     QTest::newRow("all") << "All|*.*"
-                         << "All (*.*)";
+                         << "All (*)";
     QTest::newRow("pattern missing") << "Text"
                                      << "Text (*)";
 }

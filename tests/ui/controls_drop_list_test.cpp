@@ -1,0 +1,276 @@
+// The drop list: which dropped items its settings take, shortcuts, the rows it
+// adds by itself, and the one message about refused items.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <fstream>
+
+#include "controls/drop_list.h"
+#include "helpers/scripted_ui.h"
+
+using namespace varnix;
+
+namespace {
+
+void Touch(const QString& path) { std::ofstream(path.toStdString()) << "x"; }
+
+void WriteText(const QString& path, const std::string& text) {
+    std::ofstream(path.toStdString()) << text;
+}
+
+struct Dropped {
+    std::string path;
+    int kind;
+};
+
+}  // namespace
+
+class DropListTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // A list whose callback records what it gets.
+    DropSettings Recording(std::vector<Dropped>& got, std::uint32_t flags) {
+        DropSettings settings;
+        settings.flags = flags | DROP_USE_CALLBACK;
+        settings.callback = [&got](CDropListCtrl*, const std::string& path, int kind) {
+            got.push_back({path, kind});
+        };
+        return settings;
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QDir(dir_->path()).mkdir("folder");
+        for (const char* name : {"song.WAV", "song.wav.txt", "song", "track.mp3", "doc.txt"}) {
+            Touch(Path(name));
+        }
+        QVERIFY(mkfifo(Path("pipe").toLocal8Bit().constData(), 0600) == 0);
+    }
+
+    void startsWithFilesAndFolders() {
+        CDropListCtrl list;
+        QCOMPARE(list.GetDropSettings().flags, DROP_FILES | DROP_FOLDERS);
+        QCOMPARE(list.GetDropSettings().extensionCount, 0);
+        QVERIFY(!list.GetDropSettings().callback);
+    }
+
+    void callbackFlagNeedsACallback() {
+        CDropListCtrl list;
+        DropSettings settings;
+        settings.flags = DROP_FILES | DROP_USE_CALLBACK;
+        QVERIFY(!list.SetDropSettings(settings));
+        QCOMPARE(list.GetDropSettings().flags, DROP_FILES | DROP_FOLDERS);
+        settings.callback = [](CDropListCtrl*, const std::string&, int) {};
+        QVERIFY(list.SetDropSettings(settings));
+        QCOMPARE(list.GetDropSettings().flags, DROP_FILES | DROP_USE_CALLBACK);
+    }
+
+    void acceptance_data() {
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("extensions");  // how many of ".wma", ".mp3", ".wav"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");  // 0: refused
+        const uint both = DROP_FILES | DROP_FOLDERS;
+        const uint audio = both | DROP_CHECK_EXTENSION;
+        QTest::newRow("file") << both << 0 << "doc.txt" << DROP_KIND_FILE;
+        QTest::newRow("folder") << both << 0 << "folder" << DROP_KIND_FOLDER;
+        QTest::newRow("folder, folders off") << uint(DROP_FILES) << 0 << "folder" << 0;
+        QTest::newRow("file, files off") << uint(DROP_FOLDERS) << 0 << "doc.txt" << 0;
+        QTest::newRow("missing") << both << 0 << "gone.txt" << 0;
+        QTest::newRow("pipe") << both << 0 << "pipe" << 0;
+        QTest::newRow("extension in other case") << audio << 3 << "song.WAV" << DROP_KIND_FILE;
+        QTest::newRow("listed extension") << audio << 3 << "track.mp3" << DROP_KIND_FILE;
+        QTest::newRow("extension after another") << audio << 3 << "song.wav.txt" << 0;
+        QTest::newRow("no extension") << audio << 3 << "song" << 0;
+        QTest::newRow("extension past the count") << audio << 2 << "song.WAV" << 0;
+        QTest::newRow("no extensions listed") << audio << 0 << "track.mp3" << 0;
+        QTest::newRow("folder, no extensions listed") << audio << 0 << "folder" << DROP_KIND_FOLDER;
+    }
+    void acceptance() {
+        QFETCH(uint, flags);
+        QFETCH(int, extensions);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        CDropListCtrl list;
+        DropSettings settings;
+        settings.flags = flags;
+        settings.extensions = {".wma", ".mp3", ".wav", "", ""};
+        settings.extensionCount = extensions;
+        QVERIFY(list.SetDropSettings(settings));
+        int got = 0;
+        QCOMPARE(list.IsAcceptable(Path(name).toStdString(), got), kind != 0);
+        if (kind) QCOMPARE(got, kind);
+    }
+
+    void shortcuts_data() {
+        QTest::addColumn<QString>("entry");  // the shortcut file's text; empty: a symbolic link
+        QTest::addColumn<bool>("resolves");
+        const QString target = "URL=file://%1\n";
+        QTest::newRow("symbolic link resolves by itself") << QString() << false;
+        QTest::newRow("link entry") << "[Desktop Entry]\nType=Link\nName=Doc\n" + target << true;
+        QTest::newRow("link entry, localhost")
+            << "[Desktop Entry]\nType=Link\nURL=file://localhost%1\n"
+            << true;
+        QTest::newRow("keys in another group")
+            << "[Desktop Entry]\nName=Doc\n[Other]\nType=Link\n" + target << false;
+        QTest::newRow("application entry")
+            << "[Desktop Entry]\nType=Application\n" + target << false;
+        QTest::newRow("web address")
+            << "[Desktop Entry]\nType=Link\nURL=https://example.com/doc.txt\n"
+            << false;
+        QTest::newRow("another machine") << "[Desktop Entry]\nType=Link\nURL=file://server%1\n"
+                                         << false;
+        QTest::newRow("not an entry") << "just text\n" << false;
+    }
+    void shortcuts() {
+        QFETCH(QString, entry);
+        QFETCH(bool, resolves);
+        const QString target = Path("doc.txt");
+        QString shortcut = Path("doc.desktop");
+        if (entry.isEmpty()) {
+            shortcut = Path("link-to-doc");
+            QVERIFY(QFile::link(target, shortcut));
+        } else {
+            WriteText(shortcut, QString(entry).replace("%1", target).toStdString());
+        }
+        QCOMPARE(QString::fromStdString(CDropListCtrl::ResolveShortcut(shortcut.toStdString())),
+                 resolves ? target : QString());
+
+        // Dropped: the target when it resolves, else the shortcut file itself.
+        std::vector<Dropped> got;
+        CDropListCtrl list;
+        testing::ScriptedUi ui;
+        list.SetUserInterface(&ui);
+        QVERIFY(list.SetDropSettings(Recording(got, DROP_FILES)));
+        list.DropPaths({shortcut});
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(got[0].path), resolves ? target : shortcut);
+        QVERIFY(ui.Messages().empty());
+    }
+
+    void shortcutAddressesAreDecoded() {
+        QDir(dir_->path()).mkdir("two words");
+        WriteText(Path("folder.desktop"),
+                  "[Desktop Entry]\r\nType = Link\r\nURL=" +
+                      QUrl::fromLocalFile(Path("two words")).toEncoded().toStdString() + "\r\n");
+        QCOMPARE(QString::fromStdString(
+                     CDropListCtrl::ResolveShortcut(Path("folder.desktop").toStdString())),
+                 Path("two words"));
+    }
+
+    void shortcutToAMissingTargetIsRefused() {
+        WriteText(Path("gone.desktop"),
+                  "[Desktop Entry]\nType=Link\nURL=file://" + Path("gone.txt").toStdString());
+        std::vector<Dropped> got;
+        CDropListCtrl list;
+        testing::ScriptedUi ui;
+        list.SetUserInterface(&ui);
+        QVERIFY(list.SetDropSettings(Recording(got, DROP_FILES | DROP_FOLDERS)));
+        list.DropPaths({Path("gone.desktop")});
+        QVERIFY(got.empty());
+        QCOMPARE(ui.Messages().size(), std::size_t(1));
+    }
+
+    void mixedDropAddsTheValidAndWarnsOnce() {
+        std::vector<Dropped> got;
+        CDropListCtrl list;
+        testing::ScriptedUi ui;
+        list.SetUserInterface(&ui);
+        DropSettings settings = Recording(got, DROP_FILES | DROP_FOLDERS | DROP_CHECK_EXTENSION);
+        settings.extensions = {".wma", ".mp3", ".wav", "", ""};
+        settings.extensionCount = 3;
+        QVERIFY(list.SetDropSettings(settings));
+        list.DropPaths({Path("doc.txt"), Path("track.mp3"), Path("gone.wav"), Path("folder"),
+                        "https://example.com/a.wav"});
+        QCOMPARE(got.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(got[0].path), Path("track.mp3"));
+        QCOMPARE(got[0].kind, DROP_KIND_FILE);
+        QCOMPARE(QString::fromStdString(got[1].path), Path("folder"));
+        QCOMPARE(got[1].kind, DROP_KIND_FOLDER);
+        QCOMPARE(ui.Messages().size(), std::size_t(1));
+        QCOMPARE(ui.Messages()[0].text, std::string(CDropListCtrl::kRefusedText));
+        QCOMPARE(ui.Messages()[0].caption, std::string("Warning"));
+        QCOMPARE(ui.Messages()[0].buttons, platform::Buttons::Ok);
+
+        ui.Clear();
+        list.DropPaths({Path("track.mp3")});
+        QVERIFY(ui.Messages().empty());
+    }
+
+    void defaultAddingSkipsDuplicates() {
+        CDropListCtrl list;
+        list.setColumnCount(1);
+        testing::ScriptedUi ui;
+        list.SetUserInterface(&ui);
+        list.DropPaths({Path("doc.txt"), Path("track.mp3")});
+        // Each new row goes on top.
+        QCOMPARE(list.topLevelItemCount(), 2);
+        QCOMPARE(list.topLevelItem(0)->text(0), Path("track.mp3"));
+        QCOMPARE(list.topLevelItem(1)->text(0), Path("doc.txt"));
+        QCOMPARE(list.AddDroppedItem(Path("DOC.TXT").toStdString()), -1);
+        QCOMPARE(list.topLevelItemCount(), 2);
+
+        DropSettings settings;
+        settings.flags = DROP_FILES | DROP_ALLOW_DUPLICATES;
+        QVERIFY(list.SetDropSettings(settings));
+        QCOMPARE(list.AddDroppedItem(Path("doc.txt").toStdString()), 0);
+        QCOMPARE(list.topLevelItemCount(), 3);
+    }
+
+    void sortedListPlacesRowsByName() {
+        CDropListCtrl list;
+        list.setColumnCount(1);
+        list.SetSortOnInsert(true);
+        for (const char* name : {"b", "D", "a", "c"}) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(0, name);
+            list.InsertRow(row, list.topLevelItemCount());
+        }
+        QStringList names;
+        for (int i = 0; i < list.topLevelItemCount(); ++i) names << list.topLevelItem(i)->text(0);
+        QCOMPARE(names, QStringList({"a", "b", "c", "D"}));
+    }
+
+    void qtDropOfFileAddresses() {
+        std::vector<Dropped> got;
+        CDropListCtrl list;
+        testing::ScriptedUi ui;
+        list.SetUserInterface(&ui);
+        QVERIFY(list.SetDropSettings(Recording(got, DROP_FILES | DROP_FOLDERS)));
+        list.resize(200, 200);
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("doc.txt")), QUrl::fromLocalFile(Path("gone"))});
+        const QPointF at(10, 10);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        // Taken in once the drop has ended.
+        QTRY_COMPARE(got.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(got[0].path), Path("doc.txt"));
+        QCOMPARE(ui.Messages().size(), std::size_t(1));
+
+        QMimeData text;
+        text.setText("not files");
+        QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton,
+                                Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+};
+
+QTEST_MAIN(DropListTest)
+#include "controls_drop_list_test.moc"

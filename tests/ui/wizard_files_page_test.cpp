@@ -1,0 +1,586 @@
+// The files page: rows added every way, sizes measured off the window's thread,
+// the capacity warning and its arming, Next, paste, the menu and keys, tracks.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "controls/drop_list.h"
+#include "helpers/scripted_ui.h"
+#include "job/local_items.h"
+#include "res/dialog_builder.h"
+#include "wizard/files_page.h"
+
+using namespace varnix;
+
+namespace {
+
+constexpr std::uint64_t kCd = CFilesPage::kCdLimit;
+constexpr std::uint64_t kDvd = CFilesPage::kDvdLimit;
+
+// A page on its own, as the wizard sets it up, showing a job of that type.
+struct Fixture {
+    QWidget host;
+    QPushButton next{&host};
+    testing::ScriptedUi ui;
+    CFilesPage page;
+    Files files;
+
+    explicit Fixture(int type, bool dvd = false, Files shown = {}) : files(std::move(shown)) {
+        page.Create(&host);
+        page.setEnabled(true);
+        page.SetNextButton(&next);
+        page.SetUserInterface(&ui);
+        page.SetFileList(&files);
+        page.Job().JobType = type;
+        page.Job().Options.DVD = dvd ? 1 : 0;
+        page.Job().FileCount = static_cast<std::int32_t>(files.size());
+        page.OnPageShown();
+        page.WaitForSizes();
+    }
+    CDropListCtrl* list() { return page.List(); }
+    QString Text(int id) { return res::WindowText(res::Control(&page, id)); }
+    QStringList Column(int column) {
+        QStringList texts;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            texts << list()->topLevelItem(i)->text(column);
+        return texts;
+    }
+    void Select(int row) {
+        list()->clearSelection();
+        list()->setCurrentItem(list()->topLevelItem(row));
+    }
+    std::size_t Warnings() {
+        std::size_t n = 0;
+        for (const auto& m : ui.Messages()) n += m.text.find("has exceeded") != std::string::npos;
+        return n;
+    }
+    // Leaves the page and shows it again, as Next then Back do.
+    void LeaveAndReturn() {
+        files.clear();
+        page.SaveToJob(files);
+        page.OnPageShown();
+        page.WaitForSizes();
+    }
+};
+
+class Files_ : public QTemporaryDir {
+  public:
+    // A file of that many bytes that takes no room (sparse).
+    QString Make(const QString& name, std::uint64_t bytes = 1) {
+        const QString path = filePath(name);
+        std::filesystem::create_directories(
+            std::filesystem::path(path.toStdString()).parent_path());
+        { std::ofstream(path.toStdString()); }
+        std::filesystem::resize_file(path.toStdString(), bytes);
+        return path;
+    }
+    QString Folder(const QString& name) {
+        QDir(path()).mkpath(name);
+        return filePath(name);
+    }
+};
+
+void SetClipboard(const QStringList& paths, bool gnome) {
+    auto* data = new QMimeData;
+    if (gnome) {
+        QByteArray text = "copy";
+        for (const QString& p : paths) text += "\n" + QUrl::fromLocalFile(p).toEncoded();
+        data->setData("x-special/gnome-copied-files", text);
+    } else {
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        data->setUrls(urls);
+    }
+    QApplication::clipboard()->setMimeData(data);
+}
+
+std::string S(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+class FilesPageTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Files_> dir_;
+
+  private slots:
+    void init() { dir_ = std::make_unique<Files_>(); }
+    void cleanup() { QApplication::clipboard()->clear(); }
+
+    // Each step adds a file of that many bytes ("+n"), removes row i ("-i"),
+    // removes all ("clear") or leaves and shows the page again ("reshow");
+    // warnings: the count of warnings seen after each step.
+    void warningArming_data() {
+        QTest::addColumn<bool>("dvd");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("warnings");
+        const QString cd = QString::number(kCd);
+        const QString dvd = QString::number(kDvd);
+        QTest::newRow("the CD limit itself") << false << QStringList{"+" + cd} << QList<int>{0};
+        QTest::newRow("one byte past the CD limit")
+            << false << QStringList{"+" + cd, "+1", "+1"} << QList<int>{0, 1, 1};
+        QTest::newRow("once until the total is below again")
+            << false << QStringList{"+" + cd, "+1", "-1", "+1", "-0", "+" + cd, "+2"}
+            << QList<int>{0, 1, 1, 1, 1, 2, 2};
+        QTest::newRow("a removal that stays above does not arm")
+            << false << QStringList{"+" + cd, "+5", "+3", "-2", "+1"} << QList<int>{0, 1, 1, 1, 1};
+        QTest::newRow("remove all arms")
+            << false << QStringList{"+" + cd, "+1", "clear", "+" + cd, "+1"}
+            << QList<int>{0, 1, 1, 1, 2};
+        QTest::newRow("showing again arms, and the rows warn again")
+            << false << QStringList{"+" + cd, "+1", "reshow"} << QList<int>{0, 1, 2};
+        QTest::newRow("DVD: past the CD limit is fine")
+            << true << QStringList{"+" + cd, "+1"} << QList<int>{0, 0};
+        QTest::newRow("DVD: the limit itself, then one more")
+            << true << QStringList{"+" + dvd, "+1"} << QList<int>{0, 1};
+    }
+    void warningArming() {
+        QFETCH(bool, dvd);
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, warnings);
+        Fixture f(Data, dvd);
+        std::uint64_t expected = 0;
+        std::vector<std::uint64_t> rows;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString step = steps[i];
+            if (step.startsWith('+')) {
+                const std::uint64_t bytes = step.mid(1).toULongLong();
+                // Names in step order, so that the sorted rows keep that order.
+                const QString path =
+                    dir_->Make(QStringLiteral("f%1").arg(i, 2, 10, QChar('0')), bytes);
+                f.page.AddDroppedFile(S(path), DROP_KIND_FILE);
+                f.page.WaitForSizes();
+                rows.push_back(bytes);
+                expected += bytes;
+            } else if (step.startsWith('-')) {
+                const int row = step.mid(1).toInt();
+                f.Select(row);
+                f.page.OnRemove();
+                expected -= rows[row];
+                rows.erase(rows.begin() + row);
+            } else if (step == "clear") {
+                f.page.OnRemoveAll();
+                rows.clear();
+                expected = 0;
+            } else if (step == "reshow") {
+                f.LeaveAndReturn();
+            }
+            QCOMPARE(f.page.TotalSize(), expected);
+            QCOMPARE(int(f.Warnings()), warnings[i]);
+        }
+        const std::string limit = dvd ? "DVD size limit (4.7 GB)." : "CD size limit (700 MB).";
+        for (const auto& m : f.ui.Messages()) {
+            QCOMPARE(m.caption, std::string("Warning"));
+            QCOMPARE(m.buttons, platform::Buttons::Ok);
+            QVERIFY2(m.text.starts_with("Your data size (") && m.text.ends_with(limit),
+                     m.text.c_str());
+        }
+    }
+
+    void warningShowsTheTotal() {
+        Fixture f(Data);
+        f.page.AddDroppedFile(S(dir_->Make("big", kCd + 1048576)), DROP_KIND_FILE);
+        f.page.WaitForSizes();
+        QCOMPARE(f.ui.LastText(),
+                 std::string("Your data size (701.00 MB) has exceeded the recommended CD size "
+                             "limit (700 MB)."));
+        QCOMPARE(f.Text(1061), QString("701.00 MB"));
+    }
+
+    void audioJobsWarnByBytesToo() {
+        Fixture f(Audio);
+        QVERIFY(!res::Control(&f.page, 1061)->isVisibleTo(&f.page));
+        f.page.AddDroppedFile(S(dir_->Make("long.wav", kCd + 1)), DROP_KIND_FILE);
+        f.page.WaitForSizes();
+        QCOMPARE(f.Warnings(), std::size_t(1));
+    }
+
+    void imageChoiceWarnsEveryTime() {
+        Fixture f(Image);
+        const QString image = dir_->Make("disc.iso", kCd + 1);
+        f.ui.QueueFile(S(image));
+        f.ui.QueueFile(S(image));
+        f.page.OnBrowseImage();
+        f.page.OnBrowseImage();
+        QCOMPARE(f.Warnings(), std::size_t(2));
+        QCOMPARE(f.page.TotalSize(), kCd + 1);
+        QCOMPARE(f.ui.FileDialogs().back().filter,
+                 std::string("Image Files (.gi or .iso)|*.iso;*.gi|"));
+    }
+
+    void rowAppearsAtOnceAndItsSizeFollows() {
+        Fixture f(Data);
+        const QString folder = dir_->Folder("tree/inner");
+        dir_->Make("tree/inner/a", 1000);
+        dir_->Make("tree/b", 48576);
+        f.ui.QueueFile(S(dir_->filePath("tree")));
+        f.page.OnAddFolder();
+        // The row is there before the window's loop has taken any size in.
+        QCOMPARE(f.Column(0), QStringList{dir_->filePath("tree")});
+        QCOMPARE(f.Column(2), QStringList{dir_->filePath("tree")});
+        QCOMPARE(f.Column(1), QStringList{QString()});
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(0));
+        QCOMPARE(f.Text(1190), QString("1"));
+        QVERIFY(f.next.isEnabled());
+        QVERIFY(f.page.SizesPending());
+        QTRY_COMPARE(f.page.TotalSize(), std::uint64_t(49576));
+        QCOMPARE(f.Column(1), QStringList{"0.04 MB"});
+        QCOMPARE(f.Text(1061), QString("0.04 MB"));
+        QVERIFY(!f.page.SizesPending());
+        QCOMPARE(f.list()->topLevelItem(0)->icon(0).isNull(), false);
+    }
+
+    void rowRemovedBeforeItsSizeCountsNothing() {
+        Fixture f(Data);
+        f.page.AddDroppedFile(S(dir_->Make("a", 5000)), DROP_KIND_FILE);
+        f.Select(0);
+        f.page.OnRemove();
+        f.page.WaitForSizes();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(0));
+        QCOMPARE(f.page.RowCounter(), 0);
+    }
+
+    void removeTakesOffWhatTheRowAdded() {
+        Fixture f(Data);
+        const QString path = dir_->Make("grows", 1000);
+        f.page.AddDroppedFile(S(path), DROP_KIND_FILE);
+        f.page.AddDroppedFile(S(dir_->Make("other", 10)), DROP_KIND_FILE);
+        f.page.WaitForSizes();
+        std::filesystem::resize_file(S(path), 5000);
+        f.Select(0);
+        f.page.OnRemove();
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(10));
+        QCOMPARE(f.Column(2), QStringList{dir_->filePath("other")});
+    }
+
+    void removeTakesOnlyTheRowAtTheMark() {
+        Fixture f(Data);
+        for (const char* name : {"a", "b", "c"})
+            f.page.AddDroppedFile(S(dir_->Make(name)), DROP_KIND_FILE);
+        f.page.WaitForSizes();
+        f.list()->selectAll();
+        f.list()->setCurrentItem(f.list()->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+        f.page.OnRemove();
+        QCOMPARE(f.Column(0), QStringList({"a", "c"}));
+        QCOMPARE(f.Text(1190), QString("2"));
+    }
+
+    void sameFileTwiceCountsTwice() {
+        Fixture f(Data);
+        const QString path = dir_->Make("twice", 300);
+        f.page.AddDroppedFile(S(path), DROP_KIND_FILE);
+        f.page.AddDroppedFile(S(path), DROP_KIND_FILE);
+        f.page.WaitForSizes();
+        QCOMPARE(f.page.RowCounter(), 2);
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(600));
+    }
+
+    void nextWhenShown_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("withItem");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("data, empty") << int(Data) << false << false;
+        QTest::newRow("data with files") << int(Data) << true << true;
+        QTest::newRow("audio, empty") << int(Audio) << false << false;
+        QTest::newRow("audio with tracks") << int(Audio) << true << true;
+        QTest::newRow("image, no path") << int(Image) << false << false;
+        QTest::newRow("image with a path") << int(Image) << true << true;
+    }
+    void nextWhenShown() {
+        QFETCH(int, type);
+        QFETCH(bool, withItem);
+        QFETCH(bool, next);
+        const QString item = dir_->Make("item.wav", 2048);
+        Fixture f(Data);
+        f.next.setEnabled(!next);
+        f.files = withItem && type != Image ? Files{S(item)} : Files{};
+        f.page.Job().JobType = type;
+        f.page.Job().FileCount = static_cast<std::int32_t>(f.files.size());
+        SetField(f.page.Job().ImageFile, withItem && type == Image ? S(item) : "");
+        f.page.OnPageShown();
+        QCOMPARE(f.next.isEnabled(), next);
+        if (type == Image && withItem) {
+            // The image's size shows, but the job keeps none until Browse.
+            QCOMPARE(f.Text(1061), QString("0.00 MB"));
+            f.page.WaitForSizes();
+            QCOMPARE(f.page.TotalSize(), std::uint64_t(0));
+        }
+    }
+
+    void nextFollowsTheRows() {
+        Fixture f(Data);
+        QVERIFY(!f.next.isEnabled());
+        f.page.AddDroppedFile(S(dir_->Make("a")), DROP_KIND_FILE);
+        f.page.AddDroppedFile(S(dir_->Make("b")), DROP_KIND_FILE);
+        QVERIFY(f.next.isEnabled());
+        f.Select(0);
+        f.page.OnRemove();
+        QVERIFY(f.next.isEnabled());
+        f.Select(0);
+        f.page.OnRemove();
+        QVERIFY(!f.next.isEnabled());
+        QCOMPARE(f.Text(1190), QString("0"));
+    }
+
+    void typedImagePathIsKeptButDoesNotEnableNext() {
+        Fixture f(Image);
+        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
+        QVERIFY(!f.next.isEnabled());
+        f.page.SaveToJob(f.files);
+        QCOMPARE(GetField(f.page.Job().ImageFile), std::string("/typed/disc.iso"));
+        QVERIFY(f.files.empty());
+        QCOMPARE(f.page.Job().DataSizeLow, 0u);
+    }
+
+    void saveToJobTakesEverySize() {
+        Fixture f(Data);
+        f.page.AddDroppedFile(S(dir_->Make("big", kDvd + 3)), DROP_KIND_FILE);
+        f.page.AddDroppedFile(S(dir_->Make("small", 1572861)), DROP_KIND_FILE);
+        Files files;
+        f.page.SaveToJob(files);  // without waiting first
+        QCOMPARE(f.page.Job().FileCount, 2);
+        QCOMPARE(f.page.Job().DataSizeHigh, 1u);
+        QCOMPARE(f.page.Job().DataSizeLow, 1572864u);
+        QCOMPARE(GetField(f.page.Job().DataSizeText), FormatSize(kDvd + 1572864));
+        QCOMPARE(files, Files({S(dir_->filePath("big")), S(dir_->filePath("small"))}));
+    }
+
+    void paste_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("gnome");
+        QTest::addColumn<QStringList>("names");  // from the clipboard, in order
+        QTest::addColumn<QStringList>("rows");   // the rows' names, sorted
+        QTest::addColumn<QList<int>>("icons");
+        QTest::addColumn<bool>("warned");
+        const QStringList all{"doc.txt", "folder", "song.mp3", "gone.txt"};
+        // A data job tells folders from files, and nothing more.
+        QTest::newRow("data: everything, no test")
+            << int(Data) << false << all << QStringList{"doc.txt", "folder", "gone.txt", "song.mp3"}
+            << QList<int>{0, 1, 0, 0} << false;
+        QTest::newRow("data from a file manager's copy")
+            << int(Data) << true << all << QStringList{"doc.txt", "folder", "gone.txt", "song.mp3"}
+            << QList<int>{0, 1, 0, 0} << false;
+        QTest::newRow("audio: sound files only, one warning")
+            << int(Audio) << false << all << QStringList{"song.mp3"} << QList<int>{2} << true;
+        QTest::newRow("audio: a folder is refused")
+            << int(Audio) << true << QStringList{"folder"} << QStringList{} << QList<int>{} << true;
+    }
+    void paste() {
+        QFETCH(int, type);
+        QFETCH(bool, gnome);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, rows);
+        QFETCH(QList<int>, icons);
+        QFETCH(bool, warned);
+        dir_->Make("doc.txt");
+        dir_->Folder("folder");
+        dir_->Make("song.mp3");
+        QStringList paths;
+        for (const QString& name : names) paths << dir_->filePath(name);
+        SetClipboard(paths, gnome);
+        Fixture f(type);
+        f.page.OnPaste();
+        QCOMPARE(f.Column(0), rows);
+        QList<int> got;
+        for (int i = 0; i < rows.size(); ++i) got << f.page.RowIcon(i);
+        QCOMPARE(got, icons);
+        QCOMPARE(f.ui.Messages().size(), std::size_t(warned ? 1 : 0));
+        if (warned) {
+            QCOMPARE(f.ui.LastText(), std::string("The paste operation contained some invalid "
+                                                  "files, these files were not added"));
+        }
+    }
+
+    void pasteWithoutFilesDoesNothing() {
+        QApplication::clipboard()->setText("just text");
+        Fixture f(Data);
+        f.page.OnPaste();
+        QCOMPARE(f.page.RowCounter(), 0);
+        QVERIFY(f.ui.Messages().empty());
+    }
+
+    void menuEnabling_data() {
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<bool>("clipboardFiles");
+        QTest::newRow("empty list, no files") << false << false;
+        QTest::newRow("rows, no files") << true << false;
+        QTest::newRow("empty list, files") << false << true;
+        QTest::newRow("rows and files") << true << true;
+    }
+    void menuEnabling() {
+        QFETCH(bool, rows);
+        QFETCH(bool, clipboardFiles);
+        if (clipboardFiles) {
+            SetClipboard({dir_->Make("copied")}, false);
+        } else {
+            QApplication::clipboard()->setText("text");
+        }
+        Fixture f(Data);
+        if (rows) f.page.AddDroppedFile(S(dir_->Make("row")), DROP_KIND_FILE);
+        std::unique_ptr<QMenu> menu(f.page.BuildEditMenu(nullptr));
+        QVERIFY(menu);
+        QList<int> commands;
+        QMap<int, bool> enabled;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            commands << action->data().toInt();
+            enabled[action->data().toInt()] = action->isEnabled();
+        }
+        QCOMPARE(commands, QList<int>({32777, 32782, 32780, 32781, 32776}));
+        QVERIFY(enabled[32777] && enabled[32782]);
+        QCOMPARE(enabled[32780], clipboardFiles);
+        QCOMPARE(enabled[32781], rows);
+        QCOMPARE(enabled[32776], rows);
+    }
+
+    void menuCommandsReachTheHandlers() {
+        Fixture f(Data);
+        f.ui.QueueFile(S(dir_->Folder("chosen")));
+        std::unique_ptr<QMenu> menu(f.page.BuildEditMenu(nullptr));
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == 32782) action->trigger();
+        }
+        QCOMPARE(f.Column(0), QStringList{dir_->filePath("chosen")});
+        QCOMPARE(f.ui.FileDialogs().back().titleOrName, std::string("Choose a folder"));
+    }
+
+    void keysReachTheListFromAnyControl() {
+        const QString copied = dir_->Make("copied");
+        SetClipboard({copied}, false);
+        Fixture f(Data);
+        QWidget* edit = res::Control(&f.page, 1109);  // hidden on a data job, still a control
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.Column(2), QStringList{copied});
+        QCOMPARE(res::WindowText(edit), QString());
+        f.Select(0);
+        QTest::keyClick(f.list(), Qt::Key_Delete);
+        QCOMPARE(f.page.RowCounter(), 0);
+    }
+
+    void addFilesTakesEveryChoice() {
+        Fixture f(Audio);
+        std::vector<std::string> chosen;
+        for (int i = 0; i < 120; ++i)
+            chosen.push_back(S(dir_->Make(QStringLiteral("t%1.wav").arg(i, 3, 10, QChar('0')))));
+        std::string filter;
+        f.page.SetFileChooser([&](const std::string&, const std::string& asked) {
+            filter = asked;
+            return std::exchange(chosen, {});
+        });
+        f.page.OnAddFiles();
+        QCOMPARE(f.page.RowCounter(), 120);
+        QCOMPARE(filter, std::string("Audio Files (.wav, .wma, or .mp3)|*.wav;*.wma;*.mp3|"));
+        f.page.OnAddFiles();  // cancelled
+        QCOMPARE(f.page.RowCounter(), 120);
+
+        // Without a chooser of several, the interface's dialog for one.
+        f.page.SetFileChooser({});
+        f.ui.QueueFile(S(dir_->Make("one.txt")));
+        f.page.OnAddFiles();
+        QCOMPARE(f.page.RowCounter(), 121);
+        QCOMPARE(f.ui.FileDialogs().back().filter,
+                 std::string("Audio Files (.wav, .wma, or .mp3)|*.wav;*.wma;*.mp3|"));
+    }
+
+    void tracksMoveAndKeepTheirOrder() {
+        Fixture f(Audio);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            f.page.AddDroppedFile(S(dir_->Make(name, 100)), DROP_KIND_FILE);
+        }
+        f.page.WaitForSizes();
+        QWidget* up = res::Control(&f.page, 1174);
+        QWidget* down = res::Control(&f.page, 1175);
+        QVERIFY(!up->isEnabled() && !down->isEnabled());
+
+        f.Select(2);
+        QVERIFY(up->isEnabled() && !down->isEnabled());
+        f.page.OnMoveTrackUp();
+        QCOMPARE(f.Column(0), QStringList({"a.wav", "c.wav", "b.wav"}));
+        QVERIFY(up->isEnabled() && down->isEnabled());
+        f.page.OnMoveTrackUp();
+        QCOMPARE(f.Column(0), QStringList({"c.wav", "a.wav", "b.wav"}));
+        QVERIFY(!up->isEnabled() && down->isEnabled());
+        f.page.OnMoveTrackUp();  // row 0: nothing
+        QCOMPARE(f.Column(0), QStringList({"c.wav", "a.wav", "b.wav"}));
+        QCOMPARE(f.list()->selectedItems(), QList<QTreeWidgetItem*>{f.list()->topLevelItem(0)});
+
+        f.Select(1);
+        f.page.OnMoveTrackDown();
+        QCOMPARE(f.Column(0), QStringList({"c.wav", "b.wav", "a.wav"}));
+        f.page.OnMoveTrackDown();  // the last row: nothing
+        QCOMPARE(f.Column(0), QStringList({"c.wav", "b.wav", "a.wav"}));
+        QCOMPARE(f.Column(2), QStringList({dir_->filePath("c.wav"), dir_->filePath("b.wav"),
+                                           dir_->filePath("a.wav")}));
+
+        // The job's list gets the order on the screen, and keeps it on the next visit.
+        f.LeaveAndReturn();
+        QCOMPARE(f.files, Files({S(dir_->filePath("c.wav")), S(dir_->filePath("b.wav")),
+                                 S(dir_->filePath("a.wav"))}));
+        QCOMPARE(f.Column(0), QStringList({"c.wav", "b.wav", "a.wav"}));
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(300));
+
+        // Two rows selected: both buttons off.
+        f.list()->selectAll();
+        f.page.OnListClick();
+        QVERIFY(!up->isEnabled() && !down->isEnabled());
+    }
+
+    void dropsFollowTheJobType_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("data takes everything")
+            << int(Data) << QStringList{"doc.txt", "folder", "song.WAV"} << false;
+        QTest::newRow("audio: tracks and folders")
+            << int(Audio) << QStringList{"folder", "song.WAV"} << true;
+    }
+    void dropsFollowTheJobType() {
+        QFETCH(int, type);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, warned);
+        Fixture f(type);
+        f.list()->DropPaths(
+            {dir_->Make("song.WAV"), dir_->Make("doc.txt"), dir_->Folder("folder")});
+        QCOMPARE(f.Column(0), rows);
+        QCOMPARE(f.ui.Messages().size(), std::size_t(warned ? 1 : 0));
+        QCOMPARE(f.page.RowCounter(), int(rows.size()));
+    }
+
+    void layoutPerJobType_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QString>("counterLabel");
+        QTest::newRow("data") << int(Data) << QList<int>{1062, 1061, 1064}
+                              << QList<int>{1109, 1110, 1174, 1175} << "Files/Folders:";
+        QTest::newRow("audio") << int(Audio) << QList<int>{1062, 1174, 1175}
+                               << QList<int>{1109, 1110, 1061, 1064} << "Tracks:";
+        QTest::newRow("image") << int(Image) << QList<int>{1109, 1110, 1061, 1064}
+                               << QList<int>{1062, 1174, 1175} << "Files/Folders:";
+    }
+    void layoutPerJobType() {
+        QFETCH(int, type);
+        QFETCH(QList<int>, shown);
+        QFETCH(QList<int>, hidden);
+        QFETCH(QString, counterLabel);
+        Fixture f(type);
+        for (int id : shown)
+            QVERIFY2(!res::Control(&f.page, id)->isHidden(), qPrintable(QString::number(id)));
+        for (int id : hidden)
+            QVERIFY2(res::Control(&f.page, id)->isHidden(), qPrintable(QString::number(id)));
+        QCOMPARE(f.Text(1189), counterLabel);
+        QCOMPARE(f.Text(1064), QString("Size of Data:"));
+    }
+};
+
+QTEST_MAIN(FilesPageTest)
+#include "wizard_files_page_test.moc"
