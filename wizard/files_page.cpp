@@ -107,7 +107,7 @@ bool CFilesPage::OnInitDialog() {
     for (const QPixmap& picture : res::LoadImageList(kIconBitmap, 16)) icons_ << QIcon(picture);
     res::EnableToolTips(this);
     if (CDropListCtrl* list = List()) {
-        const int width = list->viewport()->width();
+        const int width = list->contentsRect().width();
         const int narrow = static_cast<int>(width * 0.2);
         list->setColumnCount(3);
         list->setHeaderLabels(
