@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::ScopedEnv;
 using test::TempDir;
+using test::Unprivileged;
 using test::WriteFile;
 
 // Every file below root with its content, and every folder (content "<dir>").
@@ -36,20 +35,6 @@ std::map<std::string, std::string> Tree(const std::string& root) {
             tree[relative] = ReadFile(it->path().string());
     }
     return tree;
-}
-
-// Runs fn as a user to whom a folder's permissions apply: as nobody in a child
-// process when the test runs as root. fn's result (0 to 254), else -1.
-int Unprivileged(const std::function<int()>& fn) {
-    if (geteuid() != 0) return fn();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-        _exit(fn());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
 mode_t Mode(const std::string& path) {
