@@ -80,6 +80,27 @@ bool Load(const std::string& path, JobDescription& job, Files& files) {
     return LoadJobFile(path, job, files, ui);
 }
 
+// Loads the job file for a command that sends it (or shows what it would send):
+// --server replaces its server, and a server, share folder or name that would
+// lead outside the share is refused before anything is read from or made in it.
+// An empty job name is one the submission chooses.
+bool LoadForServer(const Args& args, JobDescription& job, Files& files) {
+    if (!Load(args.positionals[0], job, files)) return false;
+    job.FileCount = static_cast<std::int32_t>(files.size());
+    if (args.Has("--server")) {
+        const auto server = ChosenServer(args);
+        if (!server) return false;
+        SetField(job.Server, *server);
+    }
+    JobDescription named = job;
+    if (GetField(named.JobID).empty()) SetField(named.JobID, "Job0");
+    if (const auto unsafe = UnsafeJobPlaceMessage(named, kChooseServerOnCommandLine)) {
+        Fail(*unsafe);
+        return false;
+    }
+    return true;
+}
+
 int RunNew(const Args& args) {
     const auto typeName = args.Get("--type");
     const auto out = args.Get("-o");
@@ -313,8 +334,7 @@ int RunRequest(const Args& args) {
     }
     Files files;
     JobDescription job;
-    if (!Load(args.positionals[0], job, files)) return kExitFailure;
-    job.FileCount = static_cast<std::int32_t>(files.size());
+    if (!LoadForServer(args, job, files)) return kExitFailure;
     std::cout << RequestText(job, files, ClientIsServer(job, platform::ComputerName()));
     return kExitOk;
 }
@@ -326,8 +346,7 @@ int RunSubmit(const Args& args) {
     }
     Files files;
     JobDescription job;
-    if (!Load(args.positionals[0], job, files)) return kExitFailure;
-    job.FileCount = static_cast<std::int32_t>(files.size());
+    if (!LoadForServer(args, job, files)) return kExitFailure;
 
     const std::string statusPath = StatusFilePath(GetField(job.Server));
     std::string name = GetField(job.JobID);
@@ -338,9 +357,12 @@ int RunSubmit(const Args& args) {
     }
     const SubmitEdits edits{std::to_string(job.Copies), std::to_string(job.Importance), name};
 
+    // --overwrite answers the job folder's question only: two entries of the
+    // same name in the copy would otherwise silently lose one.
     CliUi ui(args.Has("--yes"), args.Has("--overwrite"));
-    ProgressBar progress(args.Has("--overwrite"));
-    SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress};
+    ProgressBar progress(args.Has("--replace-same-name"));
+    SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress,
+                      kChooseServerOnCommandLine};
     bool offlineAsked = false;
     const SubmitOutcome outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked);
     if (outcome == SubmitOutcome::NotSubmitted) return kExitFailure;
@@ -429,11 +451,12 @@ const Command& RequestCommand() {
     static const Command command{
         "request",
         "print the job request that submitting a job file would place",
-        "usage: varnix request JOBFILE\n"
+        "usage: varnix request JOBFILE [--server \\\\NAME]\n"
         "\n"
         "Writes to standard output, byte for byte with its CR LF line ends, the request\n"
-        "that submitting the job from this computer would place. Touches no share.\n",
-        {},
+        "that submitting the job from this computer would place. Touches no share.\n"
+        "  --server \\\\NAME   the server to send it to instead of the job file's\n",
+        {{"--server", true}},
         RunRequest,
         true};
     return command;
@@ -443,14 +466,23 @@ const Command& SubmitCommand() {
     static const Command command{
         "submit",
         "send a job file's job to its server",
-        "usage: varnix submit JOBFILE [--overwrite] [--yes]\n"
+        "usage: varnix submit JOBFILE [--server \\\\NAME] [--overwrite] [--replace-same-name]\n"
+        "                     [--yes]\n"
         "\n"
         "Copies the job's data and print files into the server's share and places the\n"
         "request last, as the program's Go button does. Messages go to standard error.\n"
-        "  --overwrite   replace the job's folder when it is already in the share\n"
-        "  --yes         submit even when the server is offline\n"
-        "Exit status 0 when the request was placed, 1 otherwise.\n",
-        {{"--overwrite", false}, {"--yes", false}},
+        "  --server \\\\NAME       send it to this server instead of the job file's\n"
+        "  --overwrite          replace the job's folder when it is already in the share\n"
+        "  --replace-same-name  when two entries have the same name (a.wav from two\n"
+        "                       folders), let the later replace the earlier in the copy;\n"
+        "                       without it that is an error and nothing is submitted\n"
+        "  --yes                submit even when the server is offline\n"
+        "Exit status 0 when the request was placed, 1 otherwise (also when a request for\n"
+        "the job is still waiting on the server).\n",
+        {{"--server", true},
+         {"--overwrite", false},
+         {"--replace-same-name", false},
+         {"--yes", false}},
         RunSubmit,
         true};
     return command;

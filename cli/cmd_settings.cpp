@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/common.h"
 #include "job/job_description.h"
+#include "platform/profile.h"
 #include "server/settings.h"
 
 namespace varnix::cli {
@@ -21,7 +22,11 @@ int Run(const Args& args) {
         if (!chosen) return kExitUsage;
         server = *chosen;
     }
-    SaveCurrentServer(server, path);
+    if (!SaveCurrentServer(server, path) && args.Has("--server")) {
+        Fail("cannot write the settings file " + platform::ProfileLocalPath(path) +
+             "; the current server stays " + ReadCurrentServer(path));
+        return kExitFailure;
+    }
 
     const JobOptions& o = job.Options;
     std::cout << "SettingsPath=" << path << "\n"

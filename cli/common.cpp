@@ -15,7 +15,7 @@ std::string ClientName() { return platform::ComputerName().value_or(kUnknown).su
 std::optional<std::string> ChosenServer(const Args& args) {
     std::string server = args.Get("--server").value_or(ReadCurrentServer());
     if (server == kUnknown || server.empty()) {
-        Fail("no server chosen: pass --server \\\\NAME or pick one with `varnix servers`");
+        Fail(NoServerMessage(kChooseServerOnCommandLine));
         return std::nullopt;
     }
     if (server.rfind("\\\\", 0) != 0) server = "\\\\" + server;

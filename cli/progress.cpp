@@ -35,7 +35,9 @@ bool ProgressBar::ConfirmReplace(const std::string& target) {
     if (drawn_) std::cerr << "\n";
     drawn_ = false;
     std::cerr << (replace_ ? "Replacing " : "Not replacing ") << target
-              << (replace_ ? "\n" : " (pass --overwrite to replace it)\n");
+              << (replace_ ? "\n"
+                           : ": two entries have this name (pass --replace-same-name to keep the "
+                             "later one)\n");
     return replace_;
 }
 

@@ -14,13 +14,22 @@ bool IsSafeShareName(std::string_view name) {
     return true;
 }
 
-std::string UnsafeNameMessage(std::string_view what, std::string_view name) {
-    // Control characters would garble the message box; show them as '?'.
+namespace {
+
+// Control characters would garble the message box; show them as '?'.
+std::string Shown(std::string_view name) {
     std::string shown;
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
         shown += u < 0x20 || u == 0x7F ? '?' : c;
     }
+    return shown;
+}
+
+}  // namespace
+
+std::string UnsafeNameMessage(std::string_view what, std::string_view name) {
+    const std::string shown = Shown(name);
     std::string text = "The ";
     text.append(what);
     text += name.empty() ? std::string(" is empty, so it") : " \"" + shown + "\"";
@@ -36,6 +45,48 @@ std::optional<std::string> UnsafeJobNamesMessage(const JobDescription& job) {
     const std::string jobName = GetField(job.JobID);
     if (!IsSafeShareName(jobName)) return UnsafeNameMessage("job name", jobName);
     return std::nullopt;
+}
+
+std::string NoServerMessage(std::string_view howToChoose) {
+    return "No server is chosen. " + std::string(howToChoose);
+}
+
+bool IsSafeShareRoot(std::string_view server, std::string_view shareFolder) {
+    if (server.size() < 3 || server.substr(0, 2) != "\\\\") return false;
+    if (!IsSafeShareName(server.substr(2))) return false;
+    if (shareFolder.size() < 2 || shareFolder.front() != '\\' || shareFolder.back() != '\\')
+        return false;
+    // "\SHARE\" or deeper: every step must be one plain name, so none climbs out.
+    std::string_view rest = shareFolder.substr(1, shareFolder.size() - 2);
+    for (;;) {
+        const std::size_t end = rest.find('\\');
+        if (!IsSafeShareName(rest.substr(0, end))) return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::string> UnsafeShareRootMessage(std::string_view server,
+                                                  std::string_view shareFolder,
+                                                  std::string_view howToChooseServer) {
+    // "Unknown" is what the settings hold until a server has been chosen.
+    if (server.empty() || server == "Unknown") return NoServerMessage(howToChooseServer);
+    if (IsSafeShareRoot(server, shareFolder)) return std::nullopt;
+    if (server.size() < 3 || server.substr(0, 2) != "\\\\" || !IsSafeShareName(server.substr(2)))
+        return UnsafeNameMessage("server name", server);
+    std::string text = "The share folder \"" + Shown(shareFolder);
+    text += "\" leads outside the server's share. It must be a folder of the share, such as ";
+    text += kShareFolder;
+    text += ".";
+    return text;
+}
+
+std::optional<std::string> UnsafeJobPlaceMessage(const JobDescription& job,
+                                                 std::string_view howToChooseServer) {
+    if (auto unsafe = UnsafeShareRootMessage(GetField(job.Server), GetField(job.ShareFolder),
+                                             howToChooseServer))
+        return unsafe;
+    return UnsafeJobNamesMessage(job);
 }
 
 }  // namespace varnix

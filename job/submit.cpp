@@ -1,7 +1,9 @@
 #include "job/submit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +26,7 @@ using platform::Buttons;
 constexpr int kMaxFilesNamedOnServer = 99;
 constexpr const char* kSampleDesign = "VarnixSample.std";
 constexpr const char* kSampleMerge = "VarnixSample.txt";
+constexpr const char* kRequestWaiting = "A request for this job is already waiting on the server";
 
 bool Error(platform::UserInterface& ui, const std::string& text) {
     ui.Message(text, "Error", Buttons::Ok);
@@ -43,13 +46,6 @@ class TempRequest {
   private:
     std::string path_;
 };
-
-// The server name becomes a folder below the network root, so it must be one name.
-bool ServerNameIsSafe(const JobDescription& job) {
-    const std::string server = GetField(job.Server);
-    return server.size() > 2 && server.compare(0, 2, "\\\\") == 0 &&
-           IsSafeShareName(server.substr(2));
-}
 
 // Request values are written as they stand: a line break in one would add
 // lines of its own to the request.
@@ -86,21 +82,56 @@ FolderResult MakeJobFolder(const Placement& place, platform::UserInterface& ui) 
     }
 }
 
+// Takes back what the submission put in the share when it fails after the job
+// folder was made: a job without its request is of no use to the server.
+class ShareCleanup {
+  public:
+    ShareCleanup(const Placement& place, platform::UserInterface& ui) : place_(place), ui_(ui) {}
+    void JobFolderMade() { made_ = true; }
+
+    // Reports text, removes the job folder when this submission made it; false.
+    bool Fail(const std::string& text) {
+        Error(ui_, text);
+        if (made_) {
+            platform::DeleteTree(place_.shareRoot + place_.jobKey);
+            platform::RemoveFolder(place_.jobFolder);
+        }
+        return false;
+    }
+
+    // A copy of a print file into the share; a failure is reported naming the file.
+    bool Copy(const std::string& from, const std::string& to) {
+        if (platform::CopyFileNoReplace(from, to) == 0) return true;
+        return Fail(
+            FormatText("Failed to copy %s to the server.\nThe job will not be submitted.", from));
+    }
+
+  private:
+    const Placement& place_;
+    platform::UserInterface& ui_;
+    bool made_ = false;
+};
+
 // Puts the sample design and its merge file, holding the typed label text, in
 // the print folder.
 bool PlaceSampleLabel(const JobDescription& job, const Placement& place,
-                      platform::UserInterface& ui) {
+                      platform::UserInterface& ui, ShareCleanup& cleanup) {
     const std::optional<std::string> designFolder = platform::ReadRegistryDataPath();
     if (!designFolder || designFolder->empty())
         return Error(ui, "Error Finding Default Print File");
-    platform::CopyFileNoReplace(*designFolder + kSampleDesign, place.printFolder + kSampleDesign);
+    if (!cleanup.Copy(*designFolder + kSampleDesign, place.printFolder + kSampleDesign))
+        return false;
 
     const std::optional<std::string> mergeFolder = platform::ReadRegistryDataPath();
     if (!mergeFolder || mergeFolder->empty()) return Error(ui, "Error Finding Default Merge File");
     const std::string merge = place.printFolder + kSampleMerge;
-    platform::CopyFileNoReplace(*mergeFolder + kSampleMerge, merge);
-    std::ofstream(platform::LocalPath(merge), std::ios::binary | std::ios::trunc)
-        << GetField(job.LabelText);
+    if (!cleanup.Copy(*mergeFolder + kSampleMerge, merge)) return false;
+    std::ofstream out(platform::LocalPath(merge), std::ios::binary | std::ios::trunc);
+    out << GetField(job.LabelText);
+    out.close();
+    if (!out)
+        return cleanup.Fail(FormatText(
+            "Failed to write the label text to %s.\nThe job will not be submitted.", merge));
     return true;
 }
 
@@ -143,15 +174,18 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     job.Importance = static_cast<std::int32_t>(ReadUnsignedDecimal(edits.priority));
     SetField(job.JobID, edits.jobName);
 
-    // Names become folders and files in the share: refuse any that could reach outside it.
-    if (!ServerNameIsSafe(job))
-        return Error(ui, UnsafeNameMessage("server name", GetField(job.Server)));
-    if (const auto unsafe = UnsafeJobNamesMessage(job)) return Error(ui, *unsafe);
+    // The job's names become folders and files in the share, and a job file may
+    // hold any of them: refuse all that could reach outside it.
+    if (const auto unsafe = UnsafeJobPlaceMessage(job, ctx.howToChooseServer))
+        return Error(ui, *unsafe);
     if (const auto broken = ValueWithLineBreak(job, files))
         return Error(
             ui, FormatText("\"%s\" holds a line break and cannot be sent to the server.", *broken));
 
+    // Known before anything is copied, so a failure leaves nothing in the share.
     const TempRequest request;
+    if (request.path().empty())
+        return Error(ui, FormatText("Error Creating JRQ File: %s", platform::TempFolder()));
     const Placement place = MakePlacement(job);
     const bool manyFiles = files.size() > kMaxFilesNamedOnServer;
     const bool copyData = job.JobType != PrintOnly && (!onServer || manyFiles);
@@ -162,7 +196,17 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
                                     "your JobName and try again.",
                                     place.jobKey));
     }
-    if (makeJobFolder && MakeJobFolder(place, ui) == FolderResult::Failed) return false;
+    // The server has not taken the last request of this name yet; its job folder
+    // is still needed as it is.
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(platform::LocalPath(place.requestPath), ignored)))
+        return Error(ui, kRequestWaiting);
+
+    ShareCleanup cleanup(place, ui);
+    if (makeJobFolder) {
+        if (MakeJobFolder(place, ui) == FolderResult::Failed) return false;
+        cleanup.JobFolderMade();
+    }
 
     if (copyData) {
         if (const int error = platform::CreateFolder(place.dataFolder))
@@ -180,17 +224,13 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
         } else {
             sources = files;
         }
-        if (platform::CopyTree(sources, place.dataFolder, ctx.copyObserver) != 0) {
-            Error(ui, "Failed to write job data to the server.\nThe job will not be submitted.");
-            platform::DeleteTree(place.shareRoot + place.jobKey);
-            platform::RemoveFolder(place.jobFolder);
-            return false;
-        }
+        if (platform::CopyTree(sources, place.dataFolder, ctx.copyObserver) != 0)
+            return cleanup.Fail(
+                "Failed to write job data to the server.\nThe job will not be submitted.");
     }
 
     std::ofstream out(request.path(), std::ios::binary | std::ios::app);
-    if (request.path().empty() || !out)
-        return Error(ui, FormatText("Error Creating JRQ File: %s", request.path()));
+    if (!out) return cleanup.Fail(FormatText("Error Creating JRQ File: %s", request.path()));
     std::string text;
     WriteOptionLines(text, job);
     WriteIdentityLines(text, job);
@@ -203,28 +243,27 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
         }
         WritePrintLabelLine(text, job, place, onServer);
         if (job.UseLabelText) {
-            if (!PlaceSampleLabel(job, place, ui)) return false;
+            if (!PlaceSampleLabel(job, place, ui, cleanup)) return false;
         } else if (!onServer) {
             const std::string label = GetField(job.PrintLabel);
-            platform::CopyFileNoReplace(label, place.printFolder + GetFileNamePart(label));
+            if (!cleanup.Copy(label, place.printFolder + GetFileNamePart(label))) return false;
             const std::string merge = GetField(job.MergeFile);
-            if (!merge.empty())
-                platform::CopyFileNoReplace(merge, place.printFolder + GetFileNamePart(merge));
+            if (!merge.empty() && !cleanup.Copy(merge, place.printFolder + GetFileNamePart(merge)))
+                return false;
         }
     }
     WriteFileLines(text, job, files, place, onServer);
     out << text;
     out.close();
+    if (!out) return cleanup.Fail(FormatText("Error Writing JRQ File: %s", request.path()));
 
-    // The server takes a request as soon as it sees it: write it beside its
-    // final name under a name the server ignores, then move it into place,
-    // never over an existing request.
-    const std::string partial = place.shareRoot + "." + place.requestName + ".part";
-    if (platform::CopyFileNoReplace(request.path(), partial) == 0 &&
-        platform::RenameNoReplace(partial, place.requestPath) != 0) {
-        std::error_code ignored;
-        fs::remove(platform::LocalPath(partial), ignored);
-    }
+    // The server takes a request as soon as it sees it, so it appears whole
+    // and last, and never over one still waiting.
+    const int placed = platform::PlaceFileNoReplace(request.path(), place.requestPath);
+    if (placed == EEXIST) return Error(ui, kRequestWaiting);
+    if (placed != 0)
+        return cleanup.Fail(FormatText("Error Placing JRQ File: %s (%s)", place.requestPath,
+                                       std::string(std::strerror(placed))));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "job/job_description.h"
+#include "job/names.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -28,6 +29,7 @@ struct SubmitContext {
     std::string statusPath;                          // the server's status file
     std::optional<std::string> computerName;         // this computer's, nullopt when unknown
     platform::CopyObserver* copyObserver = nullptr;  // progress and questions of the data copy
+    std::string howToChooseServer = kChooseServerInWindow;  // told when the job has no server
 };
 
 // The companion parts of a disc image ("disc (1).gi" beside "disc.gi"), sorted

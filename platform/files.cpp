@@ -104,6 +104,19 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// Overwrites an existing file through its own name. Cut to the new length only
+// after the content is written, so a reader never finds it empty.
+int WriteInPlace(const std::string& path, const std::string& content, bool flush) {
+    Fd out(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!out.valid()) return LastError();
+    int error = WriteAll(out.get(), content.data(), content.size());
+    if (!error && ::ftruncate(out.get(), static_cast<off_t>(content.size())) != 0)
+        error = LastError();
+    if (!error && flush && ::fsync(out.get()) != 0) error = LastError();
+    const int closeError = out.Close();
+    return error ? error : closeError;
+}
+
 constexpr std::size_t kCopyChunk = 8u << 20;      // one kernel copy call
 constexpr std::size_t kBufferSize = 1u << 20;     // read/write fallback
 constexpr std::uint64_t kReportEvery = 8u << 20;  // progress within a big file
@@ -334,11 +347,16 @@ int DeleteTree(const std::string& path) {
     return error ? (error.value() != 0 ? error.value() : EIO) : 0;
 }
 
-std::optional<std::string> CreateTempFile(const std::string& prefix) {
-    if (prefix.find('/') != std::string::npos) return std::nullopt;
+std::string TempFolder() {
     const char* env = std::getenv("TMPDIR");
     std::string folder = env && *env ? env : "/tmp";
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::optional<std::string> CreateTempFile(const std::string& prefix) {
+    if (prefix.find('/') != std::string::npos) return std::nullopt;
+    const std::string folder = TempFolder();
     std::string name = (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -363,6 +381,25 @@ int CopyFileNoReplace(const std::string& from, const std::string& to) {
         error = out.Close();
     }
     if (error) ::unlink(target.c_str());  // never leave half a copy
+    return error;
+}
+
+int PlaceFileNoReplace(const std::string& from, const std::string& to) {
+    Fd in(::open(LocalPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!in.valid()) return LastError();
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return LastError();
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+
+    const std::string target = LocalPath(to);
+    std::string temp;
+    Fd out(OpenTempBeside(target, 0666, temp));
+    if (!out.valid()) return LastError();
+    int error = CopyContent(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), {});
+    if (!error) error = out.Close();
+    if (!error) error = RenameNoReplace(temp, target);
+    if (error) ::unlink(temp.c_str());
     return error;
 }
 
@@ -415,7 +452,10 @@ int WriteFileAtomic(const std::string& path, const std::string& content, bool fl
 
     std::string temp;
     Fd out(OpenTempBeside(target, 0666, temp));
-    if (!out.valid()) return LastError();
+    if (!out.valid()) {
+        const int error = LastError();
+        return exists ? WriteInPlace(target, content, flush) : error;
+    }
     if (exists) {
         ::fchmod(out.get(), st.st_mode & 07777);
         if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&

@@ -19,8 +19,11 @@ int RemoveFolder(const std::string& path);
 // Deletes a folder and everything below it; 0 or the error number.
 int DeleteTree(const std::string& path);
 
-// A new, empty, uniquely named file in $TMPDIR (else /tmp) whose name starts
-// with prefix. nullopt when it cannot be made (or prefix holds a "/").
+// The user's temporary folder: $TMPDIR, else /tmp (without a final "/").
+std::string TempFolder();
+
+// A new, empty, uniquely named file in TempFolder() whose name starts with
+// prefix. nullopt when it cannot be made (or prefix holds a "/").
 std::optional<std::string> CreateTempFile(const std::string& prefix);
 
 // Copies a file, never over an existing target (the target is created exclusively).
@@ -33,6 +36,8 @@ int ReadWholeFile(const std::string& path, std::string& content);
 
 // Writes the whole file: a temporary file beside it, then a rename over it, so a
 // reader sees the old or the new content, never half of one. 0 or the error number.
+// Where no file can be made beside it (a folder this user may not write, holding
+// a file they may), the existing file is written in place instead.
 // An existing file keeps its permissions; a symbolic link is written through to
 // its target; a file without any write permission is refused (EACCES), as a
 // read-only file is. flush waits until the content is on the disk before the
@@ -44,6 +49,13 @@ int WriteFileAtomic(const std::string& path, const std::string& content, bool fl
 // old name, else (a file system with neither, e.g. some shares) a look for the
 // name and then a rename. 0 or the error number (EEXIST when the name is taken).
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// Puts a copy of from at to for a reader that takes to as soon as it appears:
+// the copy is made under a hidden name of its own beside to, then renamed to
+// to, never over an existing file. The new file has the ordinary mode of a new
+// file (0666 less the umask). Whatever fails, no temporary file is left.
+// 0, EEXIST when to exists, or the error number.
+int PlaceFileNoReplace(const std::string& from, const std::string& to);
 
 struct CopyProgress {
     std::uint64_t bytesDone = 0, bytesTotal = 0;

@@ -20,11 +20,8 @@ constexpr std::size_t kComputerNameMax = 31;
 // share, or empty when all can.
 std::string UnsafeAbortMessage(const std::string& jobId, const std::string& server,
                                const std::string& shareFolder) {
-    if (!IsSafeShareRoot(server, shareFolder)) {
-        return IsSafeShareName(server.size() > 2 ? server.substr(2) : "")
-                   ? UnsafeNameMessage("share folder", shareFolder)
-                   : UnsafeNameMessage("server name", server);
-    }
+    if (auto unsafe = UnsafeShareRootMessage(server, shareFolder, kChooseServerInWindow))
+        return *unsafe;
     if (!IsSafeShareName(jobId)) return UnsafeNameMessage("job identifier", jobId);
     return {};
 }
@@ -38,25 +35,6 @@ std::string AbortMessagePath(const std::string& jobId, const std::string& server
 
 std::string ServerLogPath(const std::string& server, const std::string& shareFolder) {
     return server + shareFolder + "Log\\QZLog.txt";
-}
-
-bool IsSafeShareRoot(const std::string& server, const std::string& shareFolder) {
-    if (server.size() < 3 || server[0] != '\\' || server[1] != '\\') return false;
-    if (!IsSafeShareName(server.substr(2))) return false;
-    // The folder is "\SHARE\" or deeper; every step of it must stay where it is.
-    std::size_t begin = 0;
-    bool any = false;
-    while (begin <= shareFolder.size()) {
-        std::size_t end = shareFolder.find('\\', begin);
-        if (end == std::string::npos) end = shareFolder.size();
-        const std::string part = shareFolder.substr(begin, end - begin);
-        if (!part.empty()) {
-            if (!IsSafeShareName(part)) return false;
-            any = true;
-        }
-        begin = end + 1;
-    }
-    return any && shareFolder.front() == '\\' && shareFolder.back() == '\\';
 }
 
 bool WriteAbortMessage(const std::string& jobId, const std::string& server,

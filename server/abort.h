@@ -3,6 +3,7 @@
 #include <string>
 
 #include "job/job_description.h"
+#include "job/names.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 
@@ -13,10 +14,6 @@ std::string AbortMessagePath(const std::string& jobId, const std::string& server
                              const std::string& shareFolder);
 // Server + shareFolder + "Log\QZLog.txt".
 std::string ServerLogPath(const std::string& server, const std::string& shareFolder);
-
-// Whether server ("\\NAME") and shareFolder ("\SHARE\...") name a place inside
-// the network root, so that files below them stay in the server's share.
-bool IsSafeShareRoot(const std::string& server, const std::string& shareFolder);
 
 // Writes "Message=Abort" and "ClientID=" with this computer's name (at most 31
 // characters, "Unknown" when it has none), each line ended by CR LF, replacing

@@ -115,8 +115,8 @@ std::string ReadCurrentServer(const std::string& settingsPath) {
     return server.empty() ? kUnknown : server;
 }
 
-void SaveCurrentServer(const std::string& server, const std::string& settingsPath) {
-    WriteProfileString(kSharedFolderSection, "Computer", server, settingsPath);
+bool SaveCurrentServer(const std::string& server, const std::string& settingsPath) {
+    return WriteProfileString(kSharedFolderSection, "Computer", server, settingsPath);
 }
 
 int ReadServerSearchRetry(const std::string& settingsPath) {

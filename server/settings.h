@@ -36,7 +36,8 @@ void SaveOptionDefaults(const JobOptions& options,
 
 // The current server ("\\NAME"), at most 31 characters; "Unknown" when missing.
 std::string ReadCurrentServer(const std::string& settingsPath = SettingsPath());
-void SaveCurrentServer(const std::string& server, const std::string& settingsPath = SettingsPath());
+// False when the settings file could not be written.
+bool SaveCurrentServer(const std::string& server, const std::string& settingsPath = SettingsPath());
 
 // How many 20 ms waits the server search grants each machine.
 int ReadServerSearchRetry(const std::string& settingsPath = SettingsPath());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "fake_clock.h"
 #include "fake_ui.h"
@@ -114,10 +115,12 @@ TEST_F(AbortTest, NamesThatWouldLeaveTheShareAreRefused) {
     Online();
     WriteFile(dir / "x.qzm", "");  // where "../x" would point
     const auto before = Tree();
+    const std::string outside = "leads outside the server's share";
     struct Case {
         std::string id;
         std::string server;
         std::string shareFolder;
+        std::string expected = "cannot be used as a file name";  // part of the message
     } cases[] = {
         {"../x", "\\\\SRV", kShareFolder},
         {"..", "\\\\SRV", kShareFolder},
@@ -128,9 +131,9 @@ TEST_F(AbortTest, NamesThatWouldLeaveTheShareAreRefused) {
         {"", "\\\\SRV", kShareFolder},
         {"PC1_Job1", "\\\\..", kShareFolder},
         {"PC1_Job1", "\\\\SRV\\..", kShareFolder},
-        {"PC1_Job1", "Unknown", kShareFolder},
-        {"PC1_Job1", "\\\\SRV", "\\..\\..\\"},
-        {"PC1_Job1", "\\\\SRV", ""},
+        {"PC1_Job1", "Unknown", kShareFolder, NoServerMessage(kChooseServerInWindow)},
+        {"PC1_Job1", "\\\\SRV", "\\..\\..\\", outside},
+        {"PC1_Job1", "\\\\SRV", "", outside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id + " on " + c.server + c.shareFolder);
@@ -142,7 +145,7 @@ TEST_F(AbortTest, NamesThatWouldLeaveTheShareAreRefused) {
                   AbortResult::Refused);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Error");
-        EXPECT_NE(ui.messages[0].text.find("cannot be used as a file name"), std::string::npos);
+        EXPECT_NE(ui.messages[0].text.find(c.expected), std::string::npos) << ui.messages[0].text;
         EXPECT_FALSE(WriteAbortMessage(c.id, c.server, c.shareFolder));
     }
     EXPECT_TRUE(clock.sleeps.empty());  // refused before the online test
@@ -174,10 +177,15 @@ TEST_F(AbortTest, LogViewerFailureIsReportedWithItsErrorNumber) {
     EXPECT_EQ(ui.messages[0].text, "Error " + std::to_string(ENOENT) + " from CreateProcess");
     EXPECT_EQ(ui.messages[0].caption, "Error");
 
-    ui.messages.clear();
-    EXPECT_EQ(OpenServerLog("\\\\..", kShareFolder, ui), EINVAL);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Error");
+    // Nothing outside the share is opened, whatever a job file names.
+    for (const auto& [server, shareFolder] :
+         {std::pair{"\\\\..", kShareFolder}, std::pair{"\\\\SRV", "\\..\\..\\"}}) {
+        SCOPED_TRACE(std::string(server) + shareFolder);
+        ui.messages.clear();
+        EXPECT_EQ(OpenServerLog(server, shareFolder, ui), EINVAL);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Error");
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::ScopedEnv;
 using test::TempDir;
+using test::Unprivileged;
 using test::WriteFile;
 
 // Every file below root with its content, and every folder (content "<dir>").
@@ -153,6 +154,54 @@ TEST(AtomicWrite, ReplacesWholeKeepingModeAndLeavingNoTemporary) {
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(WriteFileAtomic(dir.path(), "x"), EISDIR);
     EXPECT_EQ(Tree(dir.path()).size(), 1u);
+}
+
+TEST(AtomicWrite, WritesInPlaceWhereNoFileCanBeMadeBesideIt) {
+    // A file this user may write in a folder they may not, as a shared settings file.
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir / "locked";
+    const std::string path = folder + "/VarnixClient.ini";
+    WriteFile(path, "[SHARED_FOLDER]\r\nComputer=\\\\OLD\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+    EXPECT_EQ(Unprivileged([&] { return WriteFileAtomic(path, "short"); }), 0);
+    EXPECT_EQ(ReadFile(path), "short");
+    EXPECT_EQ(Unprivileged([&] { return WriteFileAtomic(path, "longer than before", false); }), 0);
+    EXPECT_EQ(ReadFile(path), "longer than before");
+    EXPECT_EQ(Mode(path), 0666u);
+    // No file of its own to write: the failure is reported, nothing is made.
+    EXPECT_EQ(Unprivileged([&] { return WriteFileAtomic(folder + "/new.ini", "x"); }), EACCES);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(Unprivileged([&] { return WriteFileAtomic(path, "refused"); }), EACCES);
+    EXPECT_EQ(ReadFile(path), "longer than before");
+    EXPECT_EQ(Tree(folder).size(), 1u);
+    chmod(folder.c_str(), 0755);
+}
+
+TEST(PlaceNoReplace, AppearsWholeWithTheOrdinaryModeAndNeverOverAFile) {
+    TempDir dir;
+    WriteFile(dir / "NEWabc", "DeleteFiles=YES\r\n");
+    ASSERT_EQ(chmod((dir / "NEWabc").c_str(), 0600), 0);  // as a temporary file is made
+    WriteFile(dir / "share/.PC7_Job0.jrq.part", "left by a crash");
+    for (const mode_t mask : {022, 027}) {
+        SCOPED_TRACE(mask);
+        fs::remove(dir / "share/PC7_Job0.jrq");
+        const mode_t old = umask(mask);
+        EXPECT_EQ(PlaceFileNoReplace(dir / "NEWabc", dir / "share/PC7_Job0.jrq"), 0);
+        umask(old);
+        EXPECT_EQ(ReadFile(dir / "share/PC7_Job0.jrq"), "DeleteFiles=YES\r\n");
+        EXPECT_EQ(Mode(dir / "share/PC7_Job0.jrq"), 0666u & ~mask);
+    }
+    WriteFile(dir / "share/PC7_Job0.jrq", "waiting");
+    EXPECT_EQ(PlaceFileNoReplace(dir / "NEWabc", dir / "share/PC7_Job0.jrq"), EEXIST);
+    EXPECT_EQ(ReadFile(dir / "share/PC7_Job0.jrq"), "waiting");
+    EXPECT_EQ(PlaceFileNoReplace(dir / "missing", dir / "share/PC7_Job1.jrq"), ENOENT);
+    EXPECT_EQ(PlaceFileNoReplace(dir / "NEWabc", dir / "gone/PC7_Job1.jrq"), ENOENT);
+    EXPECT_EQ(Tree(dir / "share"),
+              (std::map<std::string, std::string>{{".PC7_Job0.jrq.part", "left by a crash"},
+                                                  {"PC7_Job0.jrq", "waiting"}}));
 }
 
 TEST(ReadWhole, RegularFilesOnly) {

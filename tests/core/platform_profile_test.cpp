@@ -330,16 +330,21 @@ TEST(ProfileWrite, FailsWithoutChangingAnything) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-TEST(ProfileWrite, ReadOnlyFolderFailsAndNothingChanges) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+TEST(ProfileWrite, ReadOnlyFolderTakesWritesOfItsWritableFilesOnly) {
     TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string folder = dir / "locked";
     WriteFile(folder + "/w.ini", "[A]\r\nk=1\r\n");
+    ASSERT_EQ(chmod((folder + "/w.ini").c_str(), 0666), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    EXPECT_FALSE(WriteProfileString("A", "k", "2", folder + "/w.ini"));
-    EXPECT_FALSE(WriteProfileString("A", "k", "2", folder + "/new.ini"));
+    EXPECT_EQ(
+        test::Unprivileged([&] { return WriteProfileString("A", "k", "2", folder + "/w.ini"); }),
+        1);
+    EXPECT_EQ(
+        test::Unprivileged([&] { return WriteProfileString("A", "k", "2", folder + "/new.ini"); }),
+        0);
     chmod(folder.c_str(), 0755);
-    EXPECT_EQ(ReadFile(folder + "/w.ini"), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(ReadFile(folder + "/w.ini"), "[A]\r\nk=2\r\n");
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"w.ini"});
 }
 

@@ -159,12 +159,12 @@ TEST_F(SettingsTest, CurrentServerAndSearchRetry) {
         << "an existing key keeps its place and spelling";
 }
 
-TEST_F(SettingsTest, WritesToAFolderThatCannotBeWrittenFailSilently) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST_F(SettingsTest, WritesToAFileThatCannotBeWrittenFailSilently) {
     WriteFile(path, "[OPTIONS]\r\nDVD=TRUE\r\n");
+    chmod(path.c_str(), 0444);
     chmod(dir.path().c_str(), 0555);
     ResetJob(job, files, path);
-    SaveCurrentServer("\\\\SRV", path);
+    EXPECT_FALSE(SaveCurrentServer("\\\\SRV", path));
     chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(+job.Options.DVD, 1);
     EXPECT_EQ(+job.Options.DeleteFolder, 1) << "in-memory defaults hold although the write failed";

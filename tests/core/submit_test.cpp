@@ -1,9 +1,12 @@
 #include "job/submit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "fake_clock.h"
 #include "fake_ui.h"
@@ -231,13 +234,47 @@ TEST_F(SubmitTest, AJobTheServerListsIsRefused) {
     EXPECT_TRUE(ShareTree().empty());
 }
 
-TEST_F(SubmitTest, AFailedCopyCleansUpAndPlacesNoRequest) {
-    files.push_back(dir / "src/missing.txt");
-    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
-    EXPECT_EQ(ui.Texts(),
-              (std::vector<std::string>{
-                  "Failed to write job data to the server.\nThe job will not be submitted."}));
-    EXPECT_TRUE(ShareTree().empty());
+TEST_F(SubmitTest, AFailedCopyIsReportedAndLeavesNothingInTheShare) {
+    const std::string notSubmitted = "\nThe job will not be submitted.";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a data entry", [&] { files.push_back(dir / "src/missing.txt"); },
+         "Failed to write job data to the server." + notSubmitted},
+        {"the print file",
+         [&] {
+             job.UseLabelText = 0;
+             SetField(job.PrintLabel, dir / "missing.prn");
+         },
+         "Failed to copy " + dir / "missing.prn" + " to the server." + notSubmitted},
+        {"the merge file",
+         [&] {
+             job.UseLabelText = 0;
+             SetField(job.PrintLabel, dir / "label.prn");
+             SetField(job.MergeFile, dir / "missing.txt");
+         },
+         "Failed to copy " + dir / "missing.txt" + " to the server." + notSubmitted},
+        {"the sample design", [&] { fs::remove(dir / "data/VarnixSample.std"); },
+         "Failed to copy " + dir / "data/VarnixSample.std" + " to the server." + notSubmitted},
+        {"the sample merge file", [&] { fs::remove(dir / "data/VarnixSample.txt"); },
+         "Failed to copy " + dir / "data/VarnixSample.txt" + " to the server." + notSubmitted},
+        // Found before the data is copied, naming where it was to be made.
+        {"the temporary request", [&] { fs::remove_all(dir / "tmp"); },
+         "Error Creating JRQ File: " + dir / "tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui.messages.clear();
+        job.PrintEnabled = 1;
+        c.arrange();
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(ShareTree().empty());
+    }
 }
 
 TEST_F(SubmitTest, NoSampleFilesWithoutADataFolder) {
@@ -249,31 +286,61 @@ TEST_F(SubmitTest, NoSampleFilesWithoutADataFolder) {
 }
 
 TEST_F(SubmitTest, NamesThatWouldLeaveTheShareAreRefusedBeforeAnythingIsMade) {
+    // Where the share folder "\\..\\..\\victim\\" of a crafted job file would lead: a job folder of
+    // that name there must survive even an OK to the overwrite question.
+    WriteFile(dir / "victim/PC7_x/keep.txt", "keep");
+    const std::string notAFileName = "cannot be used as a file name";
+    const std::string outside = "leads outside the server's share";
     struct Case {
         const char* server;
+        const char* shareFolder;
         const char* client;
         const char* jobName;
+        std::string expected;  // part of the message
     };
     const Case cases[] = {
-        {"\\\\SRV", "PC7", "../../escape"}, {"\\\\SRV", "PC7", ".."},
-        {"\\\\SRV", "PC7", "a/b"},          {"\\\\SRV", "PC7", "a\\b"},
-        {"\\\\SRV", "PC7", "x:y"},          {"\\\\SRV", "..", "x"},
-        {"\\\\SRV", "PC\n7", "x"},          {"\\\\..", "PC7", "x"},
-        {"\\\\SRV\\..", "PC7", "x"},        {"SRV", "PC7", "x"},
+        {"\\\\SRV", kShareFolder, "PC7", "../../escape", notAFileName},
+        {"\\\\SRV", kShareFolder, "PC7", "..", notAFileName},
+        {"\\\\SRV", kShareFolder, "PC7", "a/b", notAFileName},
+        {"\\\\SRV", kShareFolder, "PC7", "a\\b", notAFileName},
+        {"\\\\SRV", kShareFolder, "PC7", "x:y", notAFileName},
+        {"\\\\SRV", kShareFolder, "..", "x", notAFileName},
+        {"\\\\SRV", kShareFolder, "PC\n7", "x", notAFileName},
+        {"\\\\..", kShareFolder, "PC7", "x", notAFileName},
+        {"\\\\SRV\\..", kShareFolder, "PC7", "x", notAFileName},
+        {"SRV", kShareFolder, "PC7", "x", notAFileName},
+        {"\\\\SRV", "\\..\\..\\victim\\", "PC7", "x", outside},
+        {"\\\\SRV", "\\VarnixJobsNW\\..\\..\\..\\victim\\", "PC7", "x", outside},
+        {"\\\\SRV", "\\VarnixJobsNW/../../../victim\\", "PC7", "x", outside},
+        {"\\\\SRV", "\\", "PC7", "x", outside},
+        {"\\\\SRV", "", "PC7", "x", outside},
+        {"\\\\SRV", "VarnixJobsNW\\", "PC7", "x", outside},
+        {"\\\\SRV", "\\VarnixJobsNW", "PC7", "x", outside},
+        {"\\\\SRV", "\\VarnixJobsNW\\\\x\\", "PC7", "x", outside},
+        {"Unknown", kShareFolder, "PC7", "x", NoServerMessage(kChooseServerInWindow)},
+        {"", kShareFolder, "PC7", "x", NoServerMessage(kChooseServerInWindow)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.server) + " " + c.client + " " + c.jobName);
+        SCOPED_TRACE(std::string(c.server) + " " + c.shareFolder + " " + c.client + " " +
+                     c.jobName);
         ui.messages.clear();
+        ui.answers = {Answer::Ok, Answer::Ok, Answer::Ok};
         SetField(job.Server, c.server);
+        SetField(job.ShareFolder, c.shareFolder);
         SetField(job.ClientID, c.client);
         edits.jobName = c.jobName;
         EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Error");
+        EXPECT_NE(ui.messages[0].text.find(c.expected), std::string::npos) << ui.messages[0].text;
         EXPECT_EQ(Tree(dir / "net"),
                   (std::set<std::string>{"SRV/", "SRV/VarnixJobsNW/", "SRV/VarnixJobsNW/Status/",
                                          "SRV/VarnixJobsNW/Status/QZSTATUS.TXT"}));
+        EXPECT_EQ(Tree(dir / "victim"), (std::set<std::string>{"PC7_x/", "PC7_x/keep.txt"}));
     }
+    EXPECT_EQ(NoServerMessage(kChooseServerInWindow),
+              "No server is chosen. Choose one with \"Find Server...\" in \"Advanced Job "
+              "Options...\".");
 }
 
 TEST_F(SubmitTest, ValuesWithLineBreaksCannotAddRequestLines) {
@@ -289,11 +356,79 @@ TEST_F(SubmitTest, ValuesWithLineBreaksCannotAddRequestLines) {
     EXPECT_TRUE(ShareTree().empty());
 }
 
-TEST_F(SubmitTest, AnExistingRequestIsNeverReplaced) {
-    WriteFile(share + "/PC7_Job0.jrq", "the server's");
-    EXPECT_TRUE(SubmitJob(job, files, edits, ctx));
-    EXPECT_EQ(Request(), "the server's");
-    EXPECT_FALSE(fs::exists(share + "/.PC7_Job0.jrq.part"));
+// Runs a step when the data copy has copied its last file.
+struct AtCopyEnd : platform::CopyObserver {
+    std::function<void()> step;
+    bool Progress(const platform::CopyProgress& p) override {
+        if (step && p.filesTotal > 0 && p.filesDone == p.filesTotal) std::exchange(step, {})();
+        return true;
+    }
+    bool ConfirmReplace(const std::string&) override { return false; }
+};
+
+TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
+    const std::string waiting = "A request for this job is already waiting on the server";
+    struct Case {
+        const char* name;
+        bool waitingBefore;                // the server has not taken the last one yet
+        std::function<void()> duringCopy;  // what happens to the share meanwhile
+        std::string message;               // the start of the one message
+        std::set<std::string> tree;
+    };
+    const std::string request = share + "/PC7_Job0.jrq";
+    const Case cases[] = {
+        {"waiting before", true, {}, waiting, {"PC7_Job0.jrq"}},
+        {"placed while copying",
+         false,
+         [&] { WriteFile(request, "the server's"); },
+         waiting,
+         {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
+          "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt"}},
+        {"share gone while copying",
+         false,
+         [&] { fs::remove_all(share); },
+         "Error Placing JRQ File: \\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq (No such file or directory)",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+        if (c.waitingBefore) WriteFile(request, "the server's");
+        AtCopyEnd observer;
+        observer.step = c.duringCopy;
+        ctx.copyObserver = &observer;
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ShareTree(), c.tree);
+        if (!c.tree.empty()) {
+            EXPECT_EQ(ReadFile(request), "the server's");
+        }
+        EXPECT_TRUE(Tree(dir / "tmp").empty());
+    }
+}
+
+TEST_F(SubmitTest, TheRequestIsPlacedUnderAFreshTemporaryNameWithTheOrdinaryMode) {
+    // Left by a submission that crashed while placing its request.
+    WriteFile(share + "/.PC7_Job0.jrq.part", "half");
+    for (const mode_t mask : {022, 027}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(share + "/PC7_Job0");
+        fs::remove(share + "/PC7_Job0.jrq");
+        const mode_t old = umask(mask);
+        const bool submitted = SubmitJob(job, files, edits, ctx);
+        umask(old);
+        ASSERT_TRUE(submitted);
+        struct stat st {};
+        ASSERT_EQ(stat((share + "/PC7_Job0.jrq").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(Request(), RequestText(job, files, false));
+        std::set<std::string> hidden;
+        for (const std::string& entry : ShareTree())
+            if (entry[0] == '.') hidden.insert(entry);
+        EXPECT_EQ(hidden, std::set<std::string>{".PC7_Job0.jrq.part"});
+    }
 }
 
 TEST_F(SubmitTest, ProgressOfTheDataCopyIsReported) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -61,5 +65,19 @@ class ScopedEnv {
     std::string old_;
     bool had_ = false;
 };
+
+// Runs fn as a user to whom a folder's permissions apply: as nobody in a child
+// process when the test runs as root. fn's result (0 to 254), else -1.
+inline int Unprivileged(const std::function<int()>& fn) {
+    if (geteuid() != 0) return fn();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        _exit(fn());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
 
 }  // namespace varnix::test

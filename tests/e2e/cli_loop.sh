@@ -41,6 +41,11 @@ expect_exit 2 "$varnix" status --filter everything --server SRV
 expect_exit 2 "$varnix" new --type data -o "$work/x.qjb"
 expect_exit 0 "$varnix" submit --help
 expect_exit 1 "$varnix" status   # no current server yet
+grep -qF 'No server is chosen. Choose one with --server \\NAME' "$work/err" || fail "no-server text: $(cat "$work/err")"
+# A job built before any server was chosen says how to choose one.
+expect_exit 0 "$varnix" new --name NoServer --type data "$work/src/a.txt" -o "$work/NoServer.qjb"
+expect_exit 1 "$varnix" submit "$work/NoServer.qjb"
+grep -qF 'No server is chosen. Choose one with --server \\NAME' "$work/err" || fail "submit without a server: $(cat "$work/err")"
 
 "$testserver" --name SRV --disc-seconds 0.05 --poll-ms 20 --quiet &
 server_pid=$!
@@ -88,6 +93,19 @@ for _ in $(seq 100); do "$varnix" status | grep -q "PC7_Long.*Recording" && brea
 expect_exit 0 "$varnix" abort PC7_Long
 wait_for PC7_Long Aborted
 
+# A job file whose share folder leads outside the share is refused before
+# anything is made or deleted, even with the overwrite question answered.
+mkdir -p "$work/victim/PC7_Evil"
+echo keep >"$work/victim/PC7_Evil/keep.txt"
+expect_exit 0 "$varnix" new --name Evil --type data "$work/src/a.txt" -o "$work/Evil.qjb"
+printf '%s\0' '\..\..\victim\' | dd of="$work/Evil.qjb" bs=1 seek=1234 conv=notrunc status=none
+expect_exit 1 "$varnix" submit "$work/Evil.qjb" --overwrite --yes
+grep -qF "leads outside the server's share" "$work/err" || fail "submit: $(cat "$work/err")"
+expect_exit 1 "$varnix" request "$work/Evil.qjb"
+grep -qF "leads outside the server's share" "$work/err" || fail "request: $(cat "$work/err")"
+[ -e "$work/victim/PC7_Evil/keep.txt" ] || fail "the crafted job file deleted a folder outside the share"
+[ ! -e "$work/victim/PC7_Evil.jrq" ] || fail "the crafted job file placed a request outside the share"
+
 # show --json carries every field.
 expect_exit 0 "$varnix" show --json "$work/AudioJob.qjb"
 for key in LeadMarker JobType JobID DataSizeLow DataSizeHigh DataSizeText ImageFile FileCount \
@@ -107,4 +125,23 @@ grep -qF "The server \\\\SRV is offline." "$work/err" || fail "no offline questi
 [ ! -e "$work/net/SRV/VarnixJobsNW/PC7_Late.jrq" ] || fail "submitted after No"
 expect_exit 0 "$varnix" submit --yes "$work/Late.qjb"
 [ -e "$work/net/SRV/VarnixJobsNW/PC7_Late.jrq" ] || fail "not submitted after Yes"
+# Its request is still waiting: a second one is not placed, and that is a failure.
+expect_exit 1 "$varnix" submit --yes --overwrite "$work/Late.qjb"
+grep -qF "A request for this job is already waiting on the server" "$work/err" || fail "waiting request: $(cat "$work/err")"
+
+# Two entries of the same name: --overwrite is no licence to drop one.
+mkdir -p "$work/src/other"
+echo other >"$work/src/other/a.txt"
+expect_exit 0 "$varnix" new --name Twins --type data "$work/src/a.txt" "$work/src/other/a.txt" -o "$work/Twins.qjb"
+expect_exit 1 "$varnix" submit --yes --overwrite "$work/Twins.qjb"
+[ ! -e "$work/net/SRV/VarnixJobsNW/PC7_Twins.jrq" ] || fail "submitted with an entry lost"
+expect_exit 0 "$varnix" submit --yes --overwrite --replace-same-name "$work/Twins.qjb"
+[ "$(cat "$work/net/SRV/VarnixJobsNW/PC7_Twins/Data/a.txt")" = other ] || fail "the later entry was not kept"
+
+# A settings file that cannot be written: the failure is told, not the new server.
+chmod 0444 "$work/data/VarnixClient.ini"
+expect_exit 1 "$varnix" settings --server '\\OTHER'
+grep -qF 'OTHER' "$work/out" && fail "settings printed a server it did not store"
+grep -qF 'cannot write the settings file' "$work/err" || fail "settings: $(cat "$work/err")"
+chmod 0644 "$work/data/VarnixClient.ini"
 echo "cli loop: ok"
