@@ -154,8 +154,7 @@ void ResQtUiTest::openAndSaveDialogs() {
         QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         QVERIFY(dialog->nameFilters().contains(QStringLiteral("Varnix Jobs (*.qjb)")));
         asked = true;
-        dialog->selectFile(dir.filePath(QStringLiteral("plain")));
-        static_cast<QDialog*>(dialog)->accept();
+        AnswerFileDialog(dialog, dir.filePath(QStringLiteral("plain")));
     });
     QCOMPARE(ui.SaveFileName("Job0.qjb", "Varnix Jobs (*.qjb)|*.qjb"),
              dir.filePath(QStringLiteral("plain")).toStdString());
