@@ -66,6 +66,8 @@ void ResQtUiTest::messageBoxes_data() {
                            << int(QMessageBox::Critical);
     QTest::newRow("warning") << "Warning" << int(Buttons::Ok) << int(QMessageBox::Ok)
                              << int(Answer::Ok) << int(QMessageBox::Warning);
+    QTest::newRow("program title") << "VarnixClient" << int(Buttons::Ok) << int(QMessageBox::Ok)
+                                   << int(Answer::Ok) << int(QMessageBox::Warning);
     QTest::newRow("not a server") << "Not a Varnix Server" << int(Buttons::Ok)
                                   << int(QMessageBox::Ok) << int(Answer::Ok)
                                   << int(QMessageBox::Warning);
