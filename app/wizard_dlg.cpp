@@ -113,6 +113,10 @@ std::optional<QString> CWizardDlg::ToolTipFor(int id) {
         case kLoadJobButton:
             // Their descriptions show while the pointer is over them.
             return std::nullopt;
+        case kServerFrame:
+            // The frame's number is also the text "Discs Ahead:", which says
+            // nothing about the server it frames.
+            return std::nullopt;
         default:
             break;
     }

@@ -1,6 +1,8 @@
 #include "controls/hover_button.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -116,6 +118,40 @@ void CHoverButton::paintEvent(QPaintEvent* e) {
     const QSize size = width_ > 0 && height_ > 0 ? QSize(width_, height_) : picture->size();
     QPainter painter(this);
     painter.drawPixmap(QPoint(0, 0), *picture, QRect(QPoint(0, 0), size));
+    if (ShowsFocusFrame()) {
+        // A dotted frame inside the edge, as a focused push button has: the
+        // pictures alone never tell a keyboard user where Enter goes.
+        QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QRect inside = QRect(QPoint(0, 0), size).intersected(rect());
+        painter.drawRect(
+            inside.adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
+    }
+}
+
+bool CHoverButton::ShowsFocusFrame() const { return hasFocus() && keyboardFocus_; }
+
+void CHoverButton::focusInEvent(QFocusEvent* e) {
+    // Like the system's own buttons, the frame shows once the keyboard is in use.
+    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+                     e->reason() == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(e);
+    update();
+}
+
+void CHoverButton::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    QPushButton::focusOutEvent(e);
+    update();
+}
+
+void CHoverButton::keyPressEvent(QKeyEvent* e) {
+    if (!keyboardFocus_) {
+        keyboardFocus_ = true;
+        update();
+    }
+    QPushButton::keyPressEvent(e);
 }
 
 }  // namespace varnix

@@ -7,7 +7,8 @@
 namespace varnix {
 
 // Picture push button: one picture when enabled, one while the pointer is over
-// it, one when disabled. Pressed, focused and default states are not drawn.
+// it, one when disabled. Pressed and default states are not drawn; keyboard
+// focus is, as a dotted frame inside the edge.
 class CHoverButton : public QPushButton {
     Q_OBJECT
   public:
@@ -31,6 +32,11 @@ class CHoverButton : public QPushButton {
 
     QSize sizeHint() const override;
 
+    // Pixels between the button's edge and its focus frame.
+    static constexpr int kFocusInset = 3;
+    // True while the button has the focus and the keyboard is in use.
+    bool ShowsFocusFrame() const;
+
   protected:
     void OnMouseHover();
     void OnMouseLeave();
@@ -38,6 +44,9 @@ class CHoverButton : public QPushButton {
     bool event(QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void RequestTracking();
@@ -57,6 +66,7 @@ class CHoverButton : public QPushButton {
     int height_ = 0;
     bool hovering_ = false;
     bool tracking_ = false;
+    bool keyboardFocus_ = false;
     QPointer<QWidget> companion_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/opener.h"
 #include "platform/ui.h"
+#include "res/strings.h"
 
 namespace varnix {
 
@@ -165,7 +166,10 @@ int CHyperLink::OpenLink(const QString& address, int showMode) {
 }
 
 void CHyperLink::ReportLinkError(int code) {
-    if (ui_) ui_->Message(LinkErrorMessage(code), "Warning", platform::Buttons::Ok);
+    if (ui_) {
+        ui_->Message(LinkErrorMessage(code), res::ApplicationTitle().toStdString(),
+                     platform::Buttons::Ok);
+    }
 }
 
 void CHyperLink::OnTimer() {

@@ -1,10 +1,13 @@
 #include "controls/splash_wnd.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include "res/bitmaps.h"
 
@@ -28,7 +31,10 @@ bool IsPress(QEvent::Type type) {
 }  // namespace
 
 CSplashWnd::CSplashWnd(const QPixmap& picture, QWidget* owner)
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint), picture_(picture) {
+    // Above the owner, which a window manager maps after the splash and would
+    // otherwise stack over it.
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      picture_(picture) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The window paints the whole picture; nothing behind it needs erasing.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -63,12 +69,37 @@ void CSplashWnd::HideSplashWindow() {
     if (mainWindow_ && mainWindow_->isVisible()) mainWindow_->repaint();
 }
 
+bool CSplashWnd::IsOnScreen() const {
+    const QWindow* window = windowHandle();
+    return isVisible() && window && window->isExposed();
+}
+
+void CSplashWnd::PaintOnceExposed() {
+    // A window is mapped by the window manager some time after it is shown;
+    // painted before that, nothing reaches the screen, and the thread is busy
+    // with the owner's start right after. Input waits meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (!IsOnScreen() && waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (!IsOnScreen()) QThread::msleep(2);
+    }
+    raise();
+    repaint();
+}
+
 void CSplashWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture_);
 }
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* e) {
+    // The owner shown after the splash must not cover it.
+    if (watched == mainWindow_ && e->type() == QEvent::Show) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) raise();
+        });
+    }
     if (HideSplashOnInput(e)) return true;
     return QWidget::eventFilter(watched, e);
 }
@@ -99,8 +130,7 @@ bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner) {
                      area.y() + (area.height() - size.height()) / 2);
     }
     splash->show();
-    splash->raise();
-    splash->repaint();
+    splash->PaintOnceExposed();
 
     splash->timer_.start(durationOverrideMs >= 0 ? durationOverrideMs : durationMs);
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(splash);
@@ -109,15 +139,18 @@ bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner) {
 
 bool HideSplashOnInput(QEvent* event) {
     if (!splashShown || !event) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::ShortcutOverride && splashShown->IsOnScreen()) {
         // Claim the key for the focus widget, so no shortcut acts on it before
         // the press itself arrives here and is swallowed.
         event->accept();
         return true;
     }
     if (!IsPress(event->type())) return false;
+    // A splash that is not on the screen closes, but the user aimed the press
+    // at what was there to see.
+    const bool seen = splashShown->IsOnScreen();
     splashShown->HideSplashWindow();
-    return true;
+    return seen;
 }
 
 }  // namespace varnix

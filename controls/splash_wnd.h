@@ -9,9 +9,10 @@ class QEvent;
 
 namespace varnix {
 
-// The start picture: a borderless window that closes when its time is up or at
-// the first key or mouse-button press anywhere in the program, which it swallows.
-// At most one exists at a time.
+// The start picture: a borderless window, kept above its owner, that closes
+// when its time is up or at the first key or mouse-button press anywhere in the
+// program, which it swallows while it is on the screen. At most one exists at
+// a time.
 class CSplashWnd : public QWidget {
     Q_OBJECT
   public:
@@ -30,6 +31,11 @@ class CSplashWnd : public QWidget {
     // Closes the window now and repaints the program's main window.
     void HideSplashWindow();
 
+    // Shown and mapped by the window system (exposed), so the user sees it.
+    bool IsOnScreen() const;
+    // The longest wait for the window system to map a new splash.
+    static constexpr int kExposeWaitMs = 1000;
+
   protected:
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -37,6 +43,9 @@ class CSplashWnd : public QWidget {
   private:
     friend bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner);
     CSplashWnd(const QPixmap& picture, QWidget* owner);
+    // Waits (boundedly, handling no input) until the window is on the screen,
+    // then paints it.
+    void PaintOnceExposed();
 
     QPixmap picture_;
     QTimer timer_;
@@ -56,7 +65,7 @@ bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner);
 // Offered every event of the user-interface thread (the splash installs itself
 // as the application's event filter while it is shown, so nobody has to call
 // this by hand). True when the event was a key or mouse-button press that
-// closed the splash: the press must then go no further.
+// closed a splash that was on the screen: the press must then go no further.
 bool HideSplashOnInput(QEvent* event);
 
 }  // namespace varnix

@@ -18,7 +18,9 @@ std::string ToUtf8(const QString& s) { return s.toUtf8().toStdString(); }
 
 QMessageBox::Icon IconFor(const QString& caption, Buttons buttons) {
     if (caption == QLatin1String("Error")) return QMessageBox::Critical;
-    if (caption == QLatin1String("Warning") || caption == QLatin1String("Not a Varnix Server")) {
+    // A message under the program's own title is a warning (a link that would not open).
+    if (caption == QLatin1String("Warning") || caption == QLatin1String("Not a Varnix Server") ||
+        caption == res::ApplicationTitle()) {
         return QMessageBox::Warning;
     }
     if (caption == QLatin1String("Alert") || buttons == Buttons::YesNo ||

@@ -25,8 +25,7 @@ bool CSearchDlg::Create() {
 
 void CSearchDlg::ShowNow() {
     show();
-    // The search keeps the thread busy from here on: the window must be on the
-    // screen and painted before it starts.
+    raise();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 }
@@ -47,7 +46,7 @@ std::optional<std::string> RunServerSearch(QWidget* parent, const DialogServices
         list.ProbeServers = 1;
         if (list.exec() == QDialog::Accepted) chosen = list.Result();
     }
-    search.close();
+    search.done(QDialog::Rejected);
     return chosen;
 }
 

@@ -22,10 +22,12 @@ class CSearchDlg : public QDialog {
 
     // Builds the controls and puts on the texts, once.
     bool Create();
-    // Shows the window and paints it before the search takes the thread.
+    // Shows the window and paints it at once.
     void ShowNow();
 
     void setVisible(bool visible) override;
+    // Escape and the close box: nothing; the search closes the window.
+    void reject() override {}
 
   private:
     bool created_ = false;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "dialogs/work_beside.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
 #include "server/settings.h"
@@ -61,9 +62,15 @@ void CServerListDlg::FillWithServers() {
     header->setTextAlignment(2, Qt::AlignCenter);
     for (int column = 0; column < 3; ++column) list_->setColumnWidth(column, third);
 
-    table_ = FindServers(kTableCapacity, ReadServerSearchRetry(services_.GetSettingsPath()),
-                         services_.GetNetwork(), services_.GetClock(), services_.GetUi(),
-                         services_.GetThreadStarter());
+    // The search takes seconds to minutes; meanwhile the search window must
+    // paint, which it cannot while this thread probes.
+    const int retries = ReadServerSearchRetry(services_.GetSettingsPath());
+    UiOnWindowThread ui(services_.GetUi());
+    platform::Network& network = services_.GetNetwork();
+    platform::Clock& clock = services_.GetClock();
+    const ThreadStarter startThread = services_.GetThreadStarter();
+    table_ = RunBesideTheWindows<ServerSearch>(
+        [&] { return FindServers(kTableCapacity, retries, network, clock, ui, startThread); });
     for (const std::string& server : table_.servers) {
         const ServerSummary summary = ReadServerSummary(server);
         auto* row = new QTreeWidgetItem(list_);

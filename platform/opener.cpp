@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -26,9 +27,30 @@ constexpr int kShellOutOfMemory = 8;
 constexpr int kShellBadFormat = 11;
 constexpr int kShellNoAssociation = 31;
 
+// How long a started opener is watched for an early failure. xdg-open and the
+// browsers it hands over to may stay for as long as the page is shown, so one
+// still running then is taken as having opened it.
+constexpr auto kOpenerWatch = std::chrono::milliseconds(3000);
+constexpr auto kOpenerPoll = std::chrono::milliseconds(10);
+
+// Collects the child's exit status on a thread of its own, or the child stays
+// a zombie.
+void ReapLater(pid_t pid) {
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is collected when the program ends.
+    }
+}
+
 // Starts args[0] (looked up in PATH) with its own process group and stdin from
-// /dev/null, without waiting for it. 0 or the error number of the start.
-int StartDetached(const std::vector<std::string>& args) {
+// /dev/null, without waiting for it. 0 or the error number of the start; the
+// process id goes to *started.
+int Spawn(const std::vector<std::string>& args, pid_t* started) {
     if (args.empty() || args[0].empty()) return ENOENT;
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -56,19 +78,45 @@ int StartDetached(const std::vector<std::string>& args) {
     const int error = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (error != 0) return error;
+    if (error == 0) *started = pid;
+    return error;
+}
 
-    // Someone must collect the exit status, or the viewer stays a zombie.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child is collected when the program ends.
+int StartDetached(const std::vector<std::string>& args) {
+    pid_t pid = 0;
+    const int error = Spawn(args, &pid);
+    if (error == 0) ReapLater(pid);
+    return error;
+}
+
+// Outcome of an opener that was started and watched.
+struct Opened {
+    int startError = 0;  // the start's error number; 0: it started
+    int exitStatus = 0;  // its exit status when it ended in the watch, else 0
+    bool Ok() const { return startError == 0 && exitStatus == 0; }
+};
+
+// Starts the opener and watches it for kOpenerWatch: one that ends in that
+// time with a non-zero status (or by a signal) did not open anything.
+Opened StartAndWatch(const std::vector<std::string>& args) {
+    pid_t pid = 0;
+    Opened result;
+    result.startError = Spawn(args, &pid);
+    if (result.startError != 0) return result;
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerWatch;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return result;
+        }
+        if (done < 0 && errno != EINTR) return result;  // collected elsewhere: not ours to judge
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kOpenerPoll);
     }
-    return 0;
+    ReapLater(pid);
+    return result;
 }
 
 std::vector<std::string> SplitBlanks(const std::string& text) {
@@ -117,6 +165,11 @@ int ShellCode(int error) {
     }
 }
 
+// An opener that started and then failed. xdg-open's own statuses: 2 the
+// address names a file that does not exist; 1 bad arguments, 3 no program
+// for it, 4 the program failed.
+int OpenerStatusCode(int status) { return status == 2 ? kShellFileNotFound : kShellNoAssociation; }
+
 }  // namespace
 
 int OpenWithViewer(const std::string& localPath) {
@@ -131,10 +184,13 @@ int OpenWithViewer(const std::string& localPath) {
 int OpenAddress(const std::string& address) {
     if (address.empty()) return kShellFileNotFound;
     int failure = ENOENT;  // the most telling error of the attempts
+    int failedStatus = 0;  // the exit status of the first opener that failed
     auto attempt = [&](const std::vector<std::string>& args) {
-        const int error = StartDetached(args);
-        if (error != 0 && error != ENOENT) failure = error;
-        return error == 0;
+        const Opened opened = StartAndWatch(args);
+        if (opened.startError != 0 && opened.startError != ENOENT) failure = opened.startError;
+        if (opened.startError == 0 && opened.exitStatus != 0 && failedStatus == 0)
+            failedStatus = opened.exitStatus;
+        return opened.Ok();
     };
     if (attempt({"xdg-open", address})) return kShellOpened;
     if (const char* browsers = std::getenv("BROWSER"); browsers && *browsers) {
@@ -150,6 +206,7 @@ int OpenAddress(const std::string& address) {
         }
     }
     if (attempt({"x-www-browser", address})) return kShellOpened;
+    if (failure == ENOENT && failedStatus != 0) return OpenerStatusCode(failedStatus);
     return ShellCode(failure);
 }
 

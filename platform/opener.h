@@ -13,8 +13,11 @@ int OpenWithViewer(const std::string& localPath);
 // separated, "%s" standing for the address), else x-www-browser. A result above
 // 32 is success (33), as the shell's "open" reports; when none can be started:
 // 31 (no program for it), 5 (access denied), 8 (out of memory), 11 (not a
-// program); an empty address gives 2 (not found). Only the start is seen: a
-// program that starts and then fails still counts as success.
+// program); an empty address gives 2 (not found). Each program is watched for
+// a few seconds: one that ends with a failure status in that time has not
+// opened the address and the next is tried; when all fail so, 31 (2 when
+// xdg-open said the file does not exist). One still running then counts as
+// success: browsers stay for as long as they show the page.
 int OpenAddress(const std::string& address);
 
 }  // namespace varnix::platform

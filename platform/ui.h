@@ -13,7 +13,8 @@ enum class Answer { Ok, Cancel, Yes, No };
 class UserInterface {
   public:
     virtual ~UserInterface() = default;
-    // caption is one of "Error", "Warning", "Alert", "Not a Varnix Server".
+    // caption is one of "Error", "Warning", "Alert", "Not a Varnix Server", or
+    // the program's title (shown as a warning).
     virtual Answer Message(const std::string& text, const std::string& caption,
                            Buttons buttons) = 0;
     // File dialogs: nullopt when the user cancels.

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,7 +330,10 @@ bool LetsMouseThrough(const ControlDef& c, QWidget* w) {
 
 }  // namespace
 
-QFont DialogFont(const char* face, int pointSize) {
+namespace {
+
+// The template's font as Windows would draw it at 96 dots per inch.
+QFont TemplateFont(const char* face, int pointSize) {
     const QString family = QString::fromUtf8(face ? face : kDialogFace);
     QFont font;
     if (family == QLatin1String(kDialogFace) && LoadDialogFontOnce()) {
@@ -343,6 +348,53 @@ QFont DialogFont(const char* face, int pointSize) {
     font.setPixelSize(std::max(1, MulDiv(pointSize, 96, 72)));
     font.setWeight(QFont::Normal);
     return font;
+}
+
+bool IsSmoothlyScalable(const QFont& font) {
+    const QFontInfo info(font);
+    return QFontDatabase::isSmoothlyScalable(info.family(), info.styleName());
+}
+
+// A sans font whose glyphs scale, at the largest size that keeps within the
+// dialog units of `units`, so every control keeps its place and its text fits.
+QFont ScalableFontFor(DialogUnits units) {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("FreeSans"),
+                      QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
+    font.setWeight(QFont::Normal);
+    int best = 1;
+    for (int pixels = 1; pixels <= 4 * units.baseY; ++pixels) {
+        font.setPixelSize(pixels);
+        const DialogUnits got = UnitsForFont(font);
+        if (got.baseY > units.baseY) break;
+        if (got.baseX <= units.baseX) best = pixels;
+    }
+    font.setPixelSize(best);
+    return font;
+}
+
+bool HighDensityScreen() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+           qApp->devicePixelRatio() > 1.0;
+}
+
+}  // namespace
+
+QFont DialogFont(const char* face, int pointSize) {
+    QFont font = TemplateFont(face, pointSize);
+    // A bitmap font's glyphs keep their pixel size on a high-density screen
+    // while their places scale, which tears every word apart.
+    if (HighDensityScreen() &&
+        (QFontInfo(font).family() == QLatin1String(kDialogFace) || !IsSmoothlyScalable(font))) {
+        font = ScalableFontFor(UnitsForFont(font));
+    }
+    return font;
+}
+
+DialogUnits DialogUnitsFor(const char* face, int pointSize) {
+    return UnitsForFont(TemplateFont(face, pointSize));
 }
 
 QFont DialogFont(const DialogTemplate& dialog) {
@@ -379,7 +431,7 @@ QSize DialogSizeToPixels(int width, int height, DialogUnits units) {
 DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
                         const ControlFactory& factory) {
     const QFont font = DialogFont(dialog);
-    const DialogUnits units = UnitsForFont(font);
+    const DialogUnits units = DialogUnitsFor(dialog.fontFace, dialog.fontPointSize);
     window->setProperty(kTemplateProperty,
                         QVariant::fromValue(reinterpret_cast<quintptr>(&dialog)));
     window->setProperty(kUnitsXProperty, units.baseX);

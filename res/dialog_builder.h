@@ -23,8 +23,12 @@ struct DialogUnits {
 // The template's font: "MS Sans Serif" is loaded from Debian's fonts-wine folder
 // (or $VARNIX_DIALOG_FONT_DIR) on first use; without it, the closest sans font.
 // The pixel size is the point size at 96 dots per inch, as Windows sizes it.
+// On a screen of device pixel ratio above 1 a bitmap font gives way to a
+// scalable sans font sized to keep within the same dialog units.
 QFont DialogFont(const DialogTemplate& dialog);
 QFont DialogFont(const char* face, int pointSize);
+// The template font's dialog units, the same on every screen: the layout.
+DialogUnits DialogUnitsFor(const char* face, int pointSize);
 // True when the real "MS Sans Serif" was found and is used.
 bool HaveDialogFont();
 

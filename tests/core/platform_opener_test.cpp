@@ -120,5 +120,37 @@ TEST(OpenAddressTest, TriesXdgOpenThenBrowserThenDefault) {
     }
 }
 
+// An opener that ends at once with the given status (xdg-open with no browser
+// to hand the address to ends with 3).
+void WriteFailing(const std::string& path, int status) {
+    WriteFile(path, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST(OpenAddressTest, AnOpenerThatFailsHasNotOpenedTheAddress) {
+    const std::string address = "http://www.example.com/support.html";
+    const struct {
+        const char* name;
+        int xdgStatus;
+        bool browserWorks;
+        int expected;
+    } cases[] = {
+        {"no program for it", 3, false, 31},
+        {"the program failed", 4, false, 31},
+        {"file not found", 2, false, 2},
+        {"the browser after a failed xdg-open", 3, true, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir / "bin");
+        ScopedEnv path("PATH", dir / "bin");
+        ScopedEnv browser("BROWSER", "");
+        WriteFailing(dir / "bin/xdg-open", c.xdgStatus);
+        if (c.browserWorks) WriteRecorder(dir / "bin/x-www-browser", dir / "default.out");
+        EXPECT_EQ(OpenAddress(address), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace varnix::platform

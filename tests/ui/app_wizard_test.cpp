@@ -529,6 +529,7 @@ class WizardTest : public QObject {
             QTest::newRow(qPrintable(QString("job type %1").arg(id))) << id << QString();
         }
         QTest::newRow("frame without a string") << 1191 << QString();
+        QTest::newRow("server frame") << 1147 << QString();
     }
     void toolTips() {
         QFETCH(int, id);

@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +27,16 @@ QPixmap Solid(QColor colour) {
 const QColor kNormal(200, 0, 0), kDisabled(0, 200, 0), kHover(0, 0, 200);
 
 QColor DrawnColour(QWidget* w) { return w->grab().toImage().pixelColor(5, 5); }
+
+// Pixels of the drawn button that are not its picture's colour.
+int PixelsOtherThan(QWidget* w, QColor picture) {
+    const QImage image = w->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) != picture;
+    }
+    return count;
+}
 
 void PointerEnters(QWidget* w) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
@@ -72,6 +83,8 @@ class HoverButtonTest : public QObject {
     void nextButtonUsesItsGreyedPicture();
     void missingPicturesShowTheText();
     void templateButtonsAreHoverButtons();
+    void keyboardFocusDrawsAFrame_data();
+    void keyboardFocusDrawsAFrame();
 };
 
 void HoverButtonTest::pictureFollowsThePointer() {
@@ -213,6 +226,43 @@ void HoverButtonTest::templateButtonsAreHoverButtons() {
     QCOMPARE(next->text(), QStringLiteral("Next"));
     QCOMPARE(next->focusPolicy(), Qt::StrongFocus);
     QVERIFY(res::ControlAs<CHoverButton>(&wizard, 1103));
+}
+
+void HoverButtonTest::keyboardFocusDrawsAFrame_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("pressKey");
+    QTest::addColumn<bool>("frame");
+    QTest::newRow("tab") << int(Qt::TabFocusReason) << false << true;
+    QTest::newRow("back tab") << int(Qt::BacktabFocusReason) << false << true;
+    QTest::newRow("mnemonic") << int(Qt::ShortcutFocusReason) << false << true;
+    QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false << false;
+    QTest::newRow("program") << int(Qt::OtherFocusReason) << false << false;
+    QTest::newRow("program, then a key") << int(Qt::OtherFocusReason) << true << true;
+}
+
+void HoverButtonTest::keyboardFocusDrawsAFrame() {
+    QFETCH(int, reason);
+    QFETCH(bool, pressKey);
+    QFETCH(bool, frame);
+    Fixture f;
+    auto* other = new QPushButton(QStringLiteral("Other"), &f.window);
+    other->setGeometry(60, 0, 50, 20);
+    other->show();
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    const QColor picture = DrawnColour(f.button);  // normal or hover, as the pointer is
+    QCOMPARE(PixelsOtherThan(f.button, picture), 0);
+
+    f.button->setFocus(Qt::FocusReason(reason));
+    QVERIFY(f.button->hasFocus());
+    if (pressKey) QTest::keyClick(f.button, Qt::Key_Shift);
+    QCOMPARE(f.button->ShowsFocusFrame(), frame);
+    QCOMPARE(PixelsOtherThan(f.button, picture) > 0, frame);
+    QCOMPARE(DrawnColour(f.button), picture);  // the picture itself stays
+
+    other->setFocus(Qt::TabFocusReason);
+    QVERIFY(!f.button->ShowsFocusFrame());
+    QCOMPARE(PixelsOtherThan(f.button, picture), 0);
 }
 
 QTEST_MAIN(HoverButtonTest)

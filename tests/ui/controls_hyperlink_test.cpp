@@ -139,7 +139,7 @@ void HyperLinkTest::reportLinkErrorShowsAWarning() {
     QCOMPARE(f.ui.Messages().size(), std::size_t(1));
     QCOMPARE(f.ui.Messages()[0].text,
              std::string("Unable to open hyperlink:\n\nA sharing violation occurred. "));
-    QCOMPARE(f.ui.Messages()[0].caption, std::string("Warning"));
+    QCOMPARE(f.ui.Messages()[0].caption, std::string("VarnixClient"));
     QVERIFY(f.ui.Messages()[0].buttons == platform::Buttons::Ok);
 }
 

@@ -60,6 +60,8 @@ class SplashTest : public QObject {
     void shortcutKeyIsSwallowedToo();
     void otherEventsPassThrough();
     void timerClosesItAndInputFlowsAgain();
+    void keptAboveItsOwnerAndOnTheScreen();
+    void pressWhileNotOnTheScreenClosesItAndActs();
 };
 
 void SplashTest::init() {
@@ -221,6 +223,28 @@ void SplashTest::timerClosesItAndInputFlowsAgain() {
     QTRY_VERIFY(!CSplashWnd::Shown());
 
     QTest::mouseClick(main.button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void SplashTest::keptAboveItsOwnerAndOnTheScreen() {
+    // At start-up the wizard is shown after the splash; a window manager maps
+    // it over the splash unless the splash asks to stay above.
+    QWidget owner;
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &owner));
+    CSplashWnd* splash = CSplashWnd::Shown();
+    QVERIFY(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(splash->IsOnScreen());  // painted once the window system showed it
+    owner.show();
+    QVERIFY(splash->isVisible());
+}
+
+void SplashTest::pressWhileNotOnTheScreenClosesItAndActs() {
+    MainWindow main;
+    QSignalSpy clicked(main.button, &QPushButton::clicked);
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
+    CSplashWnd::Shown()->hide();  // as if never mapped
+    QTest::mouseClick(main.button, Qt::LeftButton);
+    QVERIFY(!CSplashWnd::Shown());
     QCOMPARE(clicked.count(), 1);
 }
 

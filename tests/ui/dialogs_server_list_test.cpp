@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <memory>
 
 #include "dialogs/search_dlg.h"
@@ -51,6 +54,19 @@ std::unique_ptr<ModalAnswer> SelectInList(int row) {
         list->OnSelect();
     });
 }
+
+// Probes that wait (up to two seconds) until the test lets them answer.
+class HeldNetwork : public ScriptedNetwork {
+  public:
+    std::atomic<bool> probing{false};  // a probe is waiting now
+    std::atomic<bool> released{false};
+    platform::ProbeResult Probe(const std::string& machine, const std::string& share) override {
+        probing = true;
+        for (int i = 0; i < 200 && !released; ++i) QThread::msleep(10);
+        probing = false;
+        return ScriptedNetwork::Probe(machine, share);
+    }
+};
 
 }  // namespace
 
@@ -263,6 +279,53 @@ class ServerDialogsTest : public QObject {
         QCOMPARE(platform::GetProfileString("SHARED_FOLDER", "Computer", "none", 64,
                                             services_.settingsPath),
                  std::string("none"));
+    }
+
+    void searchWindowPaintsWhileMachinesAreProbed() {
+        HeldNetwork held;
+        held.machines = network_->machines;
+        held.servers = network_->servers;
+        services_.network = &held;
+        // Each probe is held until this thread has repainted the search window;
+        // a search that kept the thread would hold them all two seconds.
+        int paintsWhileProbing = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (!held.probing) return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<CSearchDlg*>(w) && w->isVisible()) {
+                    w->repaint();
+                    ++paintsWhileProbing;
+                    held.released = true;
+                }
+            }
+        });
+        poll.start();
+        auto answer = SelectInList(0);
+        QCOMPARE(RunServerSearch(nullptr, services_), std::optional<std::string>("\\\\SRV1"));
+        QVERIFY(answer->Answered());
+        QVERIFY(paintsWhileProbing > 0);
+        QVERIFY(ui_->Messages().empty());
+    }
+
+    void enumerationErrorIsShownByTheWindowThread() {
+        // Message boxes are windows: only the windows' thread may show them.
+        struct ThreadRecordingUi : ScriptedUi {
+            QThread* asked = nullptr;
+            platform::Answer Message(const std::string& text, const std::string& caption,
+                                     platform::Buttons buttons) override {
+                asked = QThread::currentThread();
+                return ScriptedUi::Message(text, caption, buttons);
+            }
+        } ui;
+        services_.ui = &ui;
+        network_->result = platform::EnumResult::Error;
+        CServerListDlg dialog(services_);
+        dialog.ProbeServers = 1;
+        dialog.Create();
+        QCOMPARE(ui.Messages().size(), std::size_t(1));
+        QCOMPARE(ui.asked, QApplication::instance()->thread());
     }
 
     void serverSearchHandsOnUnknownOrNothing() {

@@ -67,6 +67,8 @@ void ResQtUiTest::messageBoxes_data() {
                            << int(QMessageBox::Critical);
     QTest::newRow("warning") << "Warning" << int(Buttons::Ok) << int(QMessageBox::Ok)
                              << int(Answer::Ok) << int(QMessageBox::Warning);
+    QTest::newRow("program title") << "VarnixClient" << int(Buttons::Ok) << int(QMessageBox::Ok)
+                                   << int(Answer::Ok) << int(QMessageBox::Warning);
     QTest::newRow("not a server") << "Not a Varnix Server" << int(Buttons::Ok)
                                   << int(QMessageBox::Ok) << int(Answer::Ok)
                                   << int(QMessageBox::Warning);
@@ -155,8 +157,7 @@ void ResQtUiTest::openAndSaveDialogs() {
         QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         QVERIFY(dialog->nameFilters().contains(QStringLiteral("Varnix Jobs (*.qjb)")));
         asked = true;
-        dialog->selectFile(dir.filePath(QStringLiteral("plain")));
-        static_cast<QDialog*>(dialog)->accept();
+        AnswerFileDialog(dialog, dir.filePath(QStringLiteral("plain")));
     });
     QCOMPARE(ui.SaveFileName("Job0.qjb", "Varnix Jobs (*.qjb)|*.qjb"),
              dir.filePath(QStringLiteral("plain")).toStdString());

@@ -1,10 +1,14 @@
 #include "helpers/modal_answer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QThread>
 #include <memory>
 
@@ -73,22 +77,59 @@ std::unique_ptr<ModalAnswer> ModalAnswer::ClickButton(QMessageBox::StandardButto
 std::unique_ptr<ModalAnswer> ModalAnswer::ChooseFile(const QString& path, int timeoutMs) {
     return std::make_unique<ModalAnswer>(
         [path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            if (dialog->fileMode() == QFileDialog::Directory) {
-                // A folder browser returns the folder it shows.
-                dialog->setDirectory(path);
-            } else {
-                dialog->selectFile(path);
-            }
-            // QFileDialog::accept is protected; the dialog's own way in is QDialog's.
-            static_cast<QDialog*>(dialog)->accept();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) AnswerFileDialog(dialog, path);
         },
         timeoutMs);
+}
+
+void AnswerFileDialog(QFileDialog* dialog, const QString& path, int timeoutMs) {
+    if (path.isEmpty()) {
+        dialog->reject();
+        return;
+    }
+    const QFileInfo target(path);
+    const bool folder = dialog->fileMode() == QFileDialog::Directory;
+    // A folder browser returns the folder it shows; a file dialog the name in
+    // its name box, taken in the folder it shows, unless a row of its list is
+    // selected.
+    const QString shownFolder = folder ? target.absoluteFilePath() : target.absolutePath();
+    const QString expected = QDir::cleanPath(target.absoluteFilePath());
+    // The timer belongs to the dialog, so it ends with it however it closes.
+    auto* retry = new QTimer(dialog);
+    retry->setInterval(kPollMs);
+    int tries = std::max(1, timeoutMs / kPollMs);
+    auto attempt = [dialog, retry, shownFolder, expected, folder, tries]() mutable {
+        if (!dialog->isVisible()) {
+            retry->stop();
+            return;
+        }
+        if (--tries < 0) {
+            retry->stop();
+            dialog->reject();
+            return;
+        }
+        if (QDir(dialog->directory()).absolutePath() != shownFolder)
+            dialog->setDirectory(shownFolder);
+        const QStringList before = dialog->selectedFiles();
+        if (before.size() != 1 || QDir::cleanPath(before.first()) != expected) {
+            for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+                if (view->selectionModel()) view->selectionModel()->clear();
+            }
+        }
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            const QString text = folder ? QString() : QFileInfo(expected).fileName();
+            if (name->text() != text) name->setText(text);
+        }
+        const QStringList chosen = dialog->selectedFiles();
+        if (chosen.size() == 1 && QDir::cleanPath(chosen.first()) == expected) {
+            retry->stop();
+            // QFileDialog::accept is protected; the dialog's own way in is QDialog's.
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    };
+    QObject::connect(retry, &QTimer::timeout, retry, attempt);
+    retry->start();
+    attempt();
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace varnix::testing {
@@ -39,7 +40,7 @@ class ModalAnswer : public QObject {
     static std::unique_ptr<ModalAnswer> ClickButton(QMessageBox::StandardButton button,
                                                     int timeoutMs = 5000);
     // A file dialog: selects `path` (the folder, in a folder browser) and
-    // accepts; an empty path rejects.
+    // accepts; an empty path rejects. See AnswerFileDialog.
     static std::unique_ptr<ModalAnswer> ChooseFile(const QString& path, int timeoutMs = 5000);
 
     bool Answered() const { return answered_; }
@@ -60,6 +61,15 @@ class ModalAnswer : public QObject {
     QString text_;
     QString className_;
 };
+
+// Makes the open file dialog return `path` (a folder browser: the folder) and
+// closes it. Qt's file dialog fills its list in the background and keeps
+// typing focus in its name box, so selectFile() followed by accept() may
+// return another name, or be refused and leave the dialog open. This shows
+// the folder, writes the name into the name box itself and accepts only once
+// the dialog reports exactly `path`, retrying for up to `timeoutMs`; then it
+// rejects, so a test fails on the returned name instead of hanging.
+void AnswerFileDialog(QFileDialog* dialog, const QString& path, int timeoutMs = 5000);
 
 // Runs the widget's event loop until `done` is true or `timeoutMs` has passed.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
