@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "dialogs/search_dlg.h"
 #include "res/dialog_builder.h"
@@ -80,6 +82,14 @@ bool COptionsDlg::OnInitDialog() {
         res::SetTextFromStringTable(dialog->captionString, this);
     }
     res::EnableToolTips(this);
+    // Screen readers name the fields by the captions beside them.
+    constexpr std::pair<int, int> kCaptions[] = {{kVolumeLabel, kVolumeName},
+                                                 {kBurnSpeedLabel, kBurnSpeed},
+                                                 {kFileSystemLabel, kFileSystem}};
+    for (auto [caption, field] : kCaptions) {
+        if (auto* label = res::ControlAs<QLabel>(this, caption))
+            label->setBuddy(res::Control(this, field));
+    }
     ShowServer();
 
     const JobOptions& options = job_.Options;

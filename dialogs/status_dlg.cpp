@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "dialogs/search_dlg.h"
 #include "res/dialog_builder.h"
@@ -88,6 +90,16 @@ bool CStatusDlg::Create() {
 
 bool CStatusDlg::OnInitDialog() {
     res::EnableToolTips(this);
+    // Screen readers say each value with its caption.
+    constexpr std::pair<int, int> kCaptions[] = {{1136, kDriveSpace},    {1138, kCurrentStatus},
+                                                 {1139, kTimeCreated},   {1140, kTimeStarted},
+                                                 {1141, kTimeCompleted}, {1142, kJobsAhead},
+                                                 {1143, kDiscsAhead},    {1144, kDiscsRemaining},
+                                                 {1145, kGoodDiscs},     {1146, kBadDiscs}};
+    for (auto [caption, value] : kCaptions) {
+        if (auto* label = res::ControlAs<QLabel>(this, caption))
+            label->setBuddy(res::Control(this, value));
+    }
     statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
 
     if (list_) {
