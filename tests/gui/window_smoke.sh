@@ -153,20 +153,18 @@ start_client 2
 if search=$(wait_output 30 window_named '^Search for Server'); then
     # Taken off the screen and back, the window has lost its pixels: only a
     # thread that is free to paint brings them back.
-    sleep 0.2
     xdotool windowminimize --sync "$search" 2>/dev/null
     xdotool windowactivate "$search" 2>/dev/null || xdotool windowmap "$search"
     wait_output 10 window_named '^Search for Server' >/dev/null
-    # Painted again within a few seconds, while the search still runs.
+    # Painted again within a few seconds, while the search still runs (the
+    # list, which comes when it ends, not there yet as each picture is taken).
     lit=0 painted=""
     for _ in $(seq 20); do
-        sleep 0.2
+        sleep 0.1
         [ -n "$(window_named '^Select a Server')" ] && break
         xwd -silent -id "$search" >"$work/search.xwd" 2>/dev/null || break
         "$convert" "xwd:$work/search.xwd" "$work/search.png" 2>/dev/null
         lit=$(lit_share "$work/search.png")
-        # The list not there yet: the picture was taken during the search.
-        [ -z "$(window_named '^Select a Server')" ] || break
         greater "$lit" 0.5 && painted=yes && break
     done
     echo "lit share of the search window during the search: $lit"

@@ -250,6 +250,7 @@ void HoverButtonTest::keyboardFocusDrawsAFrame() {
     other->show();
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    other->setFocus();
     const QColor picture = DrawnColour(f.button);  // normal or hover, as the pointer is
     QCOMPARE(PixelsOtherThan(f.button, picture), 0);
 
