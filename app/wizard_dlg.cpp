@@ -456,6 +456,16 @@ void CWizardDlg::OnAdvancedOptions() {
     TakeServer(GetField(job.Server));
 }
 
+void CWizardDlg::ShowStatus(const JobDescription& job) {
+    CStatusDlg dialog(services_, this);
+    dialog.Job() = job;
+    dialog.exec();
+    const std::string server = GetField(dialog.Job().Server);
+    if (server == GetField(job.Server)) return;
+    SetField(submitPage_.Job().Server, server);
+    TakeServer(server);
+}
+
 void CWizardDlg::OnGetStatus() {
     JobDescription& job = JobOfCurrentPage();
     CStatusDlg dialog(services_, this);

@@ -93,6 +93,10 @@ class CWizardDlg : public CWizardHostDlg {
     // A server chosen elsewhere (status or options dialog) becomes current.
     void TakeServer(const std::string& server);
 
+    // The status dialog on a copy of job, after a submission when the user asks
+    // for it. A server chosen there becomes current, also for the submit page.
+    virtual void ShowStatus(const JobDescription& job);
+
     int CurrentPageId() const { return currentPageId_; }
     JobDescription& Job() { return job_; }
     Files& FileList() { return files_; }

@@ -121,6 +121,29 @@ class WizardDialogsTest : public QObject {
         QCOMPARE(wizard->SubmitPage().StatusFilePath(), path);
     }
 
+    void statusAfterASubmissionTakesTheServerBack() {
+        auto wizard = WizardOn(141);
+        JobDescription sent = wizard->SubmitPage().Job();
+        SetField(sent.JobID, "Sent");
+        QString given;
+        auto answer = std::make_unique<ModalAnswer>([&given](QWidget* modal) {
+            auto* status = qobject_cast<CStatusDlg*>(modal);
+            if (!status) return;
+            given = QString::fromStdString(GetField(status->Job().JobID));
+            SetField(status->Job().Server, "\\\\SRV2");
+            status->reject();
+        });
+        wizard->ShowStatus(sent);
+        QVERIFY(answer->Answered());
+        QCOMPARE(given, QString("Sent"));
+        QCOMPARE(GetField(wizard->SubmitPage().Job().JobID), std::string("Submit"));
+        QCOMPARE(GetField(wizard->SubmitPage().Job().Server), std::string("\\\\SRV2"));
+        QCOMPARE(res::WindowText(res::Control(wizard.get(), CWizardDlg::kServerName)),
+                 QString("\\\\SRV2"));
+        QCOMPARE(wizard->SubmitPage().StatusFilePath(),
+                 std::string("\\\\SRV2\\VarnixJobsNW\\Status\\QZSTATUS.TXT"));
+    }
+
     void optionsAreSetOnThePageJob() {
         auto wizard = WizardOn(139);
         wizard->FilesPage().Job().JobType = Data;
