@@ -403,7 +403,7 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to) {
     return error;
 }
 
-int ReadWholeFile(const std::string& path, std::string& content) {
+int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit) {
     content.clear();
     Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) return LastError();
@@ -411,10 +411,15 @@ int ReadWholeFile(const std::string& path, std::string& content) {
     if (::fstat(fd.get(), &st) != 0) return LastError();
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
     std::size_t size = 0;
     // The file may change while it is read: read to its end, whatever its size was.
     std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
     for (;;) {
+        if (size > limit) {
+            content.clear();
+            return EFBIG;
+        }
         if (content.size() < size + room) content.resize(size + room);
         const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
         if (n < 0) {

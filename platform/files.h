@@ -31,8 +31,10 @@ std::optional<std::string> CreateTempFile(const std::string& prefix);
 int CopyFileNoReplace(const std::string& from, const std::string& to);
 
 // Reads a whole regular file (anything else, e.g. a folder or a pipe, is refused
-// with EISDIR or EINVAL instead of blocking). 0 or the error number.
-int ReadWholeFile(const std::string& path, std::string& content);
+// with EISDIR or EINVAL instead of blocking). 0 or the error number; EFBIG,
+// with nothing kept, for a file longer than limit bytes.
+int ReadWholeFile(const std::string& path, std::string& content,
+                  std::size_t limit = static_cast<std::size_t>(-1));
 
 // Writes the whole file: a temporary file beside it, then a rename over it, so a
 // reader sees the old or the new content, never half of one. 0 or the error number.

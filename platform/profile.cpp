@@ -153,7 +153,7 @@ std::string Cut(std::string_view value, std::size_t size) {
 
 std::optional<std::string> ReadProfileText(const std::string& path) {
     std::string text;
-    if (ReadWholeFile(ProfileLocalPath(path), text) != 0) return std::nullopt;
+    if (ReadWholeFile(ProfileLocalPath(path), text, kMaxProfileBytes) != 0) return std::nullopt;
     return text;
 }
 
@@ -170,7 +170,8 @@ bool ValidKeyName(std::string_view name) {
            !HasAny(name, std::string_view("=\r\n\0", 4));
 }
 
-// The file text with the key set. section and key are trimmed and valid.
+// The file text with the key set. section and key are trimmed and valid; value
+// is as it is written.
 std::string Compose(std::string_view text, std::string_view section, std::string_view key,
                     std::string_view value) {
     const std::string keyLine = std::string(key) + "=" + std::string(value) + "\r\n";
@@ -281,6 +282,30 @@ int ProfileSnapshot::GetInt(std::string_view section, std::string_view key, int 
     return value && !value->empty() ? ParseProfileInt(*value) : def;
 }
 
+std::optional<std::string> LookupProfileValue(std::string_view text, std::string_view section,
+                                              std::string_view key) {
+    return Lookup(text, section, key);
+}
+
+std::string ProfileValueText(std::string_view value) {
+    const bool trimmed = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (!trimmed && !quoted) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
+bool SetProfileValue(std::string& text, std::string_view section, std::string_view key,
+                     std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!ValidSectionName(section) || !ValidKeyName(key)) return false;
+    // A line break in a value would start new keys or sections: keep the first line.
+    value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    text = Compose(text, section, key, ProfileValueText(value));
+    return true;
+}
+
 std::string GetProfileString(std::string_view section, std::string_view key, std::string_view def,
                              std::size_t size, const std::string& path) {
     const std::optional<std::string> text = ReadProfileText(path);
@@ -297,21 +322,17 @@ int GetProfileInt(std::string_view section, std::string_view key, int def,
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& path) {
-    section = Trim(section);
-    key = Trim(key);
-    if (!ValidSectionName(section) || !ValidKeyName(key) || path.empty()) return false;
-    // A line break in a value would start new keys or sections: keep the first line.
-    value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
-
+    if (path.empty() || !ValidSectionName(Trim(section)) || !ValidKeyName(Trim(key))) return false;
     const std::string local = ProfileLocalPath(path);
     if (LocalPath(path).find('/') == std::string::npos && !MakeFolders(ConfigFolder()))
         return false;
     std::string text;
-    const int readError = ReadWholeFile(local, text);
+    const int readError = ReadWholeFile(local, text, kMaxProfileBytes);
     const bool existed = readError == 0;
     if (!existed && readError != ENOENT) return false;
 
-    const std::string updated = Compose(text, section, key, value);
+    std::string updated = text;
+    if (!SetProfileValue(updated, section, key, value)) return false;
     if (existed && updated == text) return true;
     // Settings and status files are written key by key, many keys in a row: a
     // flush per key would cost about 10 ms each. The rename alone already keeps

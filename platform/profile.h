@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ namespace varnix::platform {
 //
 // A path without any "/" is a bare file name and lands in the configuration
 // folder (see ConfigFolder()), which is created on demand.
+
+// A file larger than this is unreadable: every read gives the default and no
+// write is made, so a runaway status file costs neither time nor memory.
+inline constexpr std::size_t kMaxProfileBytes = 8u << 20;
 
 // A parsed copy of one version of a file, for callers that read many keys at once.
 class ProfileSnapshot {
@@ -38,6 +43,11 @@ class ProfileSnapshot {
     std::shared_ptr<const Data> data_;
 };
 
+// The value of one key in a file's text, as GetProfileString reads it; nullopt
+// when the section or key is missing.
+std::optional<std::string> LookupProfileValue(std::string_view text, std::string_view section,
+                                              std::string_view key);
+
 // Each call reads the file anew, as the profile functions do.
 std::string GetProfileString(std::string_view section, std::string_view key, std::string_view def,
                              std::size_t size, const std::string& path);
@@ -54,6 +64,16 @@ int GetProfileInt(std::string_view section, std::string_view key, int def, const
 // Returns false when the file cannot be written; nothing changes then.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& path);
+
+// The same change made to a file's text in memory; false (text unchanged) when
+// the names are refused.
+bool SetProfileValue(std::string& text, std::string_view section, std::string_view key,
+                     std::string_view value);
+
+// How value is written after "=" so that it reads back unchanged: as it stands,
+// or in quotes when reading would otherwise trim its blanks or take off its own
+// outer quotes. value holds no line break or NUL.
+std::string ProfileValueText(std::string_view value);
 
 // Parses a whole number the way the profile functions do: blanks, a sign, then
 // decimal digits, or "0x" and hex digits, up to the first other character;

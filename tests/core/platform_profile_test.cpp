@@ -255,6 +255,50 @@ TEST(ProfileWrite, ReadsBackAndNeverAddsKeysFromValue) {
     EXPECT_EQ(GetProfileString("A", "nul", "d", 100, path), "a");
 }
 
+TEST(ProfileWrite, ValuesWithOuterBlanksOrQuotesReadBackUnchanged) {
+    TempDir dir;
+    const std::string path = dir / "w.ini";
+    struct Case {
+        std::string value, written;  // the value, and its line as written
+    };
+    const Case cases[] = {
+        {"plain", "k=plain"},
+        {" lead", "k=\" lead\""},
+        {"trail\t", "k=\"trail\t\""},
+        {"\"quoted\"", "k=\"\"quoted\"\""},
+        {"'single'", "k=\"'single'\""},
+        {"\"open", "k=\"open"},
+        {"in \"side\" x", "k=in \"side\" x"},
+        {"\"", "k=\""},
+        {"", "k="},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        ASSERT_TRUE(WriteProfileString("A", "k", c.value, path));
+        EXPECT_EQ(ReadFile(path), "[A]\r\n" + c.written + "\r\n") << c.value;
+        EXPECT_EQ(GetProfileString("A", "k", "d", 100, path), c.value);
+        // Written again, not one byte changes.
+        ASSERT_TRUE(WriteProfileString("A", "k", c.value, path));
+        EXPECT_EQ(ReadFile(path), "[A]\r\n" + c.written + "\r\n") << c.value;
+    }
+}
+
+TEST(ProfileRead, FileBeyondTheLimitIsUnreadableAndNotWritten) {
+    TempDir dir;
+    const std::string path = dir / "big.ini";
+    std::string text = "[System]\r\nSystemStatus=Busy\r\n";
+    text.resize(kMaxProfileBytes + 1, ';');
+    WriteFile(path, text);
+    EXPECT_EQ(GetProfileString("System", "SystemStatus", "Unknown", 100, path), "Unknown");
+    EXPECT_EQ(ProfileSnapshot::Load(path).Find("System", "SystemStatus"), nullptr);
+    EXPECT_FALSE(WriteProfileString("System", "SystemStatus", "Idle", path));
+    EXPECT_EQ(std::filesystem::file_size(path), kMaxProfileBytes + 1);
+
+    text.resize(kMaxProfileBytes);
+    WriteFile(path, text);
+    EXPECT_EQ(GetProfileString("System", "SystemStatus", "Unknown", 100, path), "Busy");
+}
+
 TEST(ProfileWrite, RefusesNamesThatCannotBeReadBack) {
     TempDir dir;
     const std::string path = dir / "w.ini";
