@@ -45,6 +45,7 @@ bool IsForbiddenInName(char c) {
         case '|':
         case '?':
         case '*':
+        case ']':  // would end the job's section header early
             return true;
         default:
             return IsControl(c);
@@ -52,6 +53,15 @@ bool IsForbiddenInName(char c) {
 }
 
 constexpr const char* kFileKeys[] = {"Data", "AudioFile", "ImageFile", "PrintLabel"};
+
+// A job listed under one of these would share its section with the server's own keys.
+constexpr const char* kStatusSections[] = {"System", "JobList", "CompletedJobs"};
+
+bool IsStatusSection(std::string_view name) {
+    for (const char* section : kStatusSections)
+        if (SameName(Trim(name), section)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -127,6 +137,31 @@ RequestParse ParseRequest(std::string_view text) {
     return result;
 }
 
+Intake JobFromRequest(std::string_view key, std::string_view text) {
+    Intake intake;
+    RequestParse parse = ParseRequest(text);
+    intake.request = std::move(parse.request);
+    const JobRequest& request = intake.request;
+    Job& job = intake.job;
+    job.id = std::string(key);
+    job.jobId = request.jobId.empty() ? job.id : request.jobId;
+    job.clientId = request.clientId.empty() ? "Unknown" : request.clientId;
+    job.importance = request.importance;
+    job.copies = request.copies;
+    job.deleteFiles = request.deleteFiles;
+
+    intake.problem = JobKeyProblem(key);
+    if (!intake.problem.empty()) {
+        job.id = HarmlessName(key);
+        if (request.jobId.empty()) job.jobId = job.id;
+        job.deleteFiles = false;
+    } else if (!parse.error.empty()) {
+        intake.problem = parse.error;
+        job.deleteFiles = false;
+    }
+    return intake;
+}
+
 bool IsAbortMessage(std::string_view text) {
     while (!text.empty()) {
         std::size_t end = text.find('\n');
@@ -147,6 +182,9 @@ std::string JobKeyProblem(std::string_view key) {
     if (key.find_first_not_of(". ") == std::string_view::npos)
         return "job name made of dots and blanks only";
     if (key.back() == '.' || key.back() == ' ') return "job name ends with a dot or blank";
+    // Read back as a section name, it would lose the blank and meet another job's.
+    if (key.front() == ' ') return "job name begins with a blank";
+    if (IsStatusSection(key)) return "job name taken by the status file";
     for (char c : key) {
         if (IsControl(c)) return "control character in job name";
         if (IsForbiddenInName(c)) return std::string("character '") + c + "' in job name";
@@ -159,7 +197,12 @@ std::string HarmlessName(std::string_view key) {
     for (char& c : out)
         if (IsForbiddenInName(c)) c = '_';
     while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.back() = '_';
+    for (char& c : out) {
+        if (c != ' ') break;
+        c = '_';
+    }
     if (out.find_first_not_of(". ") == std::string::npos) out.assign(out.size(), '_');
+    if (out.empty() || IsStatusSection(out)) out += '_';
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testserver/job_queue.h"
+
 // What the test server reads from a job request and the checks it makes
 // before a job may enter the queue.
 namespace varnix::testserver {
@@ -36,9 +38,21 @@ RequestParse ParseRequest(std::string_view text);
 // ends; names and the value compared without regard to case).
 bool IsAbortMessage(std::string_view text);
 
-// Empty when key can be one folder and file name inside the share; else why not.
-// Refused: empty, only dots and blanks, a trailing dot or blank, a path
-// separator, a control character, or one of < > : " | ? *.
+// The job a request file makes, key being the file's base name. A job with a
+// problem is not queued: it is listed as failed, under a name that cannot
+// reach outside the share, and its files are never touched. The server fills
+// in the times and checks the files.
+struct Intake {
+    Job job;
+    JobRequest request;
+    std::string problem;
+};
+Intake JobFromRequest(std::string_view key, std::string_view text);
+
+// Empty when key can be one folder and file name inside the share and one
+// section of the status file; else why not. Refused: empty, only dots and
+// blanks, a leading blank, a trailing dot or blank, a path separator, a control character, one
+// of < > : " | ? * ], or the name of one of the status file's own sections.
 std::string JobKeyProblem(std::string_view key);
 
 // key with every character that JobKeyProblem objects to replaced by '_', so a

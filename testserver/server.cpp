@@ -1,12 +1,14 @@
 #include "testserver/server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/contained.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "testserver/request_parser.h"
@@ -67,21 +69,23 @@ bool TestServer::Start(std::string& error) {
     std::error_code failure;
     root_ = fs::absolute(options_.root.empty() ? platform::NetworkRoot() : options_.root, failure);
     fs::path share = root_ / options_.name / kShareName;
-    for (const char* folder : {"Status", "Log"}) {
-        fs::create_directories(share / folder, failure);
-        if (failure) {
-            error = "cannot create " + (share / folder).string() + ": " + failure.message();
-            return false;
-        }
-    }
-    share_ = fs::canonical(share, failure);
+    fs::create_directories(share, failure);
+    if (!failure) share_ = fs::canonical(share, failure);
     if (failure) {
         error = "cannot open " + share.string() + ": " + failure.message();
         return false;
     }
+    for (const char* folder : {"Status", "Log"}) {
+        if (int made = platform::MakeFolderBelow(share_.string(), folder)) {
+            error = "cannot create " + (share_ / folder).string() + ": " +
+                    std::error_code(made, std::generic_category()).message() +
+                    (made == ELOOP || made == ENOTDIR ? " (not a folder of the share)" : "");
+            return false;
+        }
+    }
     statusPath_ = share_ / "Status" / "QZSTATUS.TXT";
     logPath_ = share_ / "Log" / "QZLog.txt";
-    log_ = EventLog(logPath_.string(), options_.echo);
+    log_ = EventLog(share_.string(), "Log/QZLog.txt", options_.echo);
 
     LifeCounters life = ReadLifeCounters(statusPath_.string());
     system_.description = options_.description;
@@ -185,27 +189,17 @@ void TestServer::TakeRequest(const fs::path& file, const std::string& key) {
     if (!Consume(file, 1 << 20, content, readProblem)) return;
     Log("Request " + key + " received");
 
-    RequestParse parse =
-        readProblem.empty() ? ParseRequest(content) : RequestParse{{}, readProblem};
-    const JobRequest& request = parse.request;
-    Job job;
-    job.id = key;
-    job.jobId = request.jobId.empty() ? key : request.jobId;
-    job.clientId = request.clientId.empty() ? "Unknown" : request.clientId;
-    job.importance = request.importance;
-    job.copies = request.copies;
-    job.deleteFiles = request.deleteFiles;
+    Intake intake = JobFromRequest(key, content);
+    if (!readProblem.empty()) {
+        intake = JobFromRequest(key, "");
+        if (intake.problem.empty()) intake.problem = readProblem;
+        intake.job.deleteFiles = false;
+    }
+    Job& job = intake.job;
+    std::string& problem = intake.problem;
+    const JobRequest& request = intake.request;
     job.timeCreated = clock_.Timestamp();
 
-    std::string problem = JobKeyProblem(key);
-    if (!problem.empty()) {
-        // Listed under a name that cannot reach outside the share; its files are never touched.
-        job.id = HarmlessName(key);
-        job.deleteFiles = false;
-    } else if (!parse.error.empty()) {
-        problem = parse.error;
-        job.deleteFiles = false;
-    }
     if (queue_.FindCurrent(job.id)) {
         // Its status section and its job folder belong to the queued job.
         Log("Request " + key + " refused: job " + job.id + " is already in the queue");
@@ -308,7 +302,7 @@ void TestServer::WriteStatus() {
     if (content == lastStatus_) return;
     // The file is rewritten many times a minute; only the last write of a run
     // waits for the disk.
-    int error = platform::WriteFileAtomic(statusPath_.string(), content, !online_);
+    int error = platform::WriteFileBelow(share_.string(), "Status/QZSTATUS.TXT", content, !online_);
     if (error == 0) {
         lastStatus_ = std::move(content);
         statusErrorLogged_ = false;

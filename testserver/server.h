@@ -50,7 +50,8 @@ class TestServer {
 
     // Creates the share with its Status and Log folders, takes over the life
     // counters of an earlier status file and goes online. False, with the
-    // reason in error, when the share cannot be served.
+    // reason in error, when the share cannot be served (also when Status or
+    // Log is a link: the server writes nowhere but inside its share).
     bool Start(std::string& error);
 
     // One look at the share: takes the requests and abort messages that are
@@ -92,7 +93,7 @@ class TestServer {
     ServerOptions options_;
     ServerClock& clock_;
     std::filesystem::path root_, share_, statusPath_, logPath_;
-    EventLog log_{"", false};
+    EventLog log_{"", "", false};
     JobQueue queue_;
     SystemState system_;
     bool online_ = false;

@@ -8,16 +8,19 @@ namespace varnix::testserver {
 
 class EventLog {
   public:
-    // path: the local path of the log file; echo: also print each line to stdout.
-    EventLog(std::string path, bool echo) : path_(std::move(path)), echo_(echo) {}
+    // The log file is relative (may be empty: no file) below the folder root,
+    // and written only there; echo: also print each line to stdout.
+    EventLog(std::string root, std::string relative, bool echo)
+        : root_(std::move(root)), relative_(std::move(relative)), echo_(echo) {}
 
     // Appends "<timestamp>  <event>" with CR LF; control characters in event
-    // are shown as '?'. A log that cannot be written is skipped silently, so
-    // the server keeps working.
+    // are shown as '?'. A log that cannot be written (also one replaced by a
+    // link or a second name of another file) is skipped silently, so the
+    // server keeps working.
     void Write(std::string_view timestamp, std::string_view event);
 
   private:
-    std::string path_;
+    std::string root_, relative_;
     bool echo_;
 };
 

@@ -8,8 +8,14 @@ namespace varnix::testserver {
 
 namespace {
 
+// Values are the clients' own texts: written so that they read back unchanged.
+// A line break (or NUL) would end the value early and start lines of its own;
+// no request can carry one, and the server's description is shown with '?'.
 void Line(std::string& out, std::string_view key, std::string_view value) {
-    out.append(key).append("=").append(value).append("\r\n");
+    std::string text(value);
+    for (char& c : text)
+        if (c == '\r' || c == '\n' || c == '\0') c = '?';
+    out.append(key).append("=").append(platform::ProfileValueText(text)).append("\r\n");
 }
 
 void Line(std::string& out, std::string_view key, int value) {

@@ -80,17 +80,17 @@ TEST(TestServerRequest, RefusesLinesItCannotUse) {
 }
 
 TEST(TestServerRequest, JobKeysThatCouldLeaveTheShareAreRefused) {
-    for (const char* safe : {"PC7_Job0", "Client Name_Job 1", "PC_a..b", "PC_[1]"})
+    for (const char* safe : {"PC7_Job0", "Client Name_Job 1", "PC_a..b", "PC_[1", "PC_Sys tem"})
         EXPECT_EQ(JobKeyProblem(safe), "") << safe;
-    const std::string unsafe[] = {"",     ".",    "..",  " . ",    "PC_x.", "PC_x ",       "a/b",
-                                  "a\\b", "../x", "C:x", "a*b",    "a?b",   "..\\..\\etc", "a\"b",
-                                  "a<b",  "a>b",  "a|b", "a\001b", "a\tb",  "a\x7f"};
+    const std::string unsafe[] = {"", ".", "..", " . ", "PC_x.", "PC_x ", "a/b", "a\\b", "../x",
+                                  "C:x", "a*b", "a?b", "..\\..\\etc", "a\"b", "a<b", "a>b", "a|b",
+                                  "a\001b", "a\tb", "a\x7f",
+                                  // Not one section of the status file, or not its own one.
+                                  "PC_[1]", "a]b", "System", "joblist", "CompletedJobs", " PC_J"};
     for (const std::string& key : unsafe) {
         EXPECT_NE(JobKeyProblem(key), "") << key;
         // What a refused request is listed under must itself be harmless.
-        if (!key.empty()) {
-            EXPECT_EQ(JobKeyProblem(HarmlessName(key)), "") << key;
-        }
+        EXPECT_EQ(JobKeyProblem(HarmlessName(key)), "") << key;
     }
     EXPECT_EQ(HarmlessName("PC\\..\\..\\x:y"), "PC_.._.._x_y");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -257,6 +259,36 @@ TEST_F(TestServerFixture, RequestsItCannotUseEndAsFailedJobs) {
     EXPECT_FALSE(server_->Poll());
 }
 
+TEST_F(TestServerFixture, ClientTextsReadBackFromTheStatusFileUnchanged) {
+    struct Case {
+        std::string key, jobId, clientId;
+    };
+    const Case cases[] = {
+        {"PC_Lead", "  two blanks", "PC"},
+        {"PC_Trail", "trailing\t", " PC "},
+        {"PC_Quotes", "\"quoted\"", "'PC'"},
+        {"PC_Mixed", "a \"b\" c", "\"PC"},
+    };
+    for (const Case& c : cases)
+        PlaceFile(c.key + ".jrq", "ClientID=" + c.clientId + "\r\nJobID=" + c.jobId + "\r\n");
+    Take();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Value(c.key, "JobID"), c.jobId) << c.key;
+        EXPECT_EQ(Value(c.key, "ClientID"), c.clientId) << c.key;
+    }
+}
+
+TEST_F(TestServerFixture, KeysThatWouldMeetAnotherSectionAreListedApart) {
+    PlaceFile("PC_a]b.jrq", "Copies=1\r\n");
+    PlaceFile("System.jrq", "JobID=x\r\n");
+    Take();
+    EXPECT_EQ(Value("PC_a_b", "CurrentStatus"), "Failed: character ']' in job name");
+    EXPECT_EQ(Value("System_", "CurrentStatus"), "Failed: job name taken by the status file");
+    EXPECT_EQ(Value("System_", "JobID"), "x");
+    EXPECT_EQ(Value("System", "SystemStatus"), "Idle");
+    EXPECT_EQ(Value("System", "JobID"), "<missing>");
+}
+
 TEST_F(TestServerFixture, SecondRequestForAQueuedJobLeavesTheQueuedOneAlone) {
     test::WriteFile(Share() + "/PC_J/Data/a.txt", "a");
     PlaceFile("PC_J.jrq", "Copies=2\r\nData=\\\\SRV\\VarnixJobsNW\\PC_J\\Data\r\n");
@@ -311,6 +343,91 @@ TEST_F(TestServerFixture, StopGoesOfflineAndLifeCountersOutliveTheRun) {
     EXPECT_EQ(Value("System", "SystemStatus"), "Idle");
     EXPECT_EQ(Value("System", "GoodDiscsLife"), "2");
     EXPECT_EQ(Value("System", "GoodDiscsLaunch"), "0");
+}
+
+TEST_F(TestServerFixture, LinksPlantedInTheShareNeverReceiveItsFiles) {
+    // Each case plants something in the running server's share; its next
+    // writes of the status file and the log must all stay inside the share.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& share, const std::string& outside)> plant;
+    };
+    const Case cases[] = {
+        {"status file linked out",
+         [](const std::string& share, const std::string& outside) {
+             fs::remove(share + "/Status/QZSTATUS.TXT");
+             fs::create_symlink(outside + "/victim", share + "/Status/QZSTATUS.TXT");
+         }},
+        {"log linked out",
+         [](const std::string& share, const std::string& outside) {
+             fs::remove(share + "/Log/QZLog.txt");
+             fs::create_symlink(outside + "/victim", share + "/Log/QZLog.txt");
+         }},
+        {"log a second name of an outside file",
+         [](const std::string& share, const std::string& outside) {
+             fs::remove(share + "/Log/QZLog.txt");
+             fs::create_hard_link(outside + "/victim", share + "/Log/QZLog.txt");
+         }},
+        {"status folder linked out",
+         [](const std::string& share, const std::string& outside) {
+             fs::remove_all(share + "/Status");
+             fs::create_directory_symlink(outside, share + "/Status");
+         }},
+        {"log folder linked out",
+         [](const std::string& share, const std::string& outside) {
+             fs::remove_all(share + "/Log");
+             fs::create_directory_symlink(outside, share + "/Log");
+         }},
+        {"temporary status name linked out",
+         [](const std::string& share, const std::string& outside) {
+             for (int i = 0; i < 64; ++i)
+                 fs::create_symlink(outside + "/victim", share + "/Status/.QZSTATUS.TXT.tmp" +
+                                                             std::to_string(::getpid()) + "-" +
+                                                             std::to_string(i));
+         }},
+    };
+    for (const Case& c : cases) {
+        test::TempDir root, outside;
+        test::WriteFile(outside / "victim", "untouched");
+        ServerOptions options;
+        options.name = "SRV";
+        options.root = root.path();
+        options.discSeconds = 1;
+        options.echo = false;
+        {
+            TestServer server(options, clock_);
+            std::string error;
+            ASSERT_TRUE(server.Start(error)) << error;
+            const std::string share = root / "SRV/VarnixJobsNW";
+            c.plant(share, outside.path());
+            test::WriteFile(share + "/PC_J.jrq", "Copies=1\r\n");
+            server.Poll();
+            server.Poll();
+            clock_.Advance(5);
+            server.Poll();
+        }  // and goes offline
+        EXPECT_EQ(test::ReadFile(outside / "victim"), "untouched") << c.what;
+        std::size_t entries = std::distance(fs::directory_iterator(outside.path()), {});
+        EXPECT_EQ(entries, 1u) << c.what;
+    }
+}
+
+TEST(TestServerStart, RefusesToServeAShareWhoseFoldersAreLinks) {
+    for (const char* folder : {"Status", "Log"}) {
+        test::TempDir root, outside;
+        fs::create_directories(root / "SRV/VarnixJobsNW");
+        fs::create_directory_symlink(outside.path(), root / "SRV/VarnixJobsNW/" + folder);
+        ServerOptions options;
+        options.name = "SRV";
+        options.root = root.path();
+        options.echo = false;
+        FakeClock clock;
+        TestServer server(options, clock);
+        std::string error;
+        EXPECT_FALSE(server.Start(error)) << folder;
+        EXPECT_NE(error.find("not a folder of the share"), std::string::npos) << error;
+        EXPECT_TRUE(fs::is_empty(outside.path())) << folder;
+    }
 }
 
 TEST(TestServerStart, RefusesAServerNameThatIsNoFolderName) {
