@@ -95,13 +95,11 @@ void CorrectCounts(JobDescription& job) {
     if (job.Importance < 0 || job.Importance > 9) job.Importance = 4;
 }
 
-// Reads the file at path; false when it cannot be read or is not a job file.
-bool ParseJobFile(const std::string& path, JobDescription& job, Files& files) {
-    FilePtr file(std::fopen(platform::LocalPath(path).c_str(), "rb"));
-    if (!file) return false;
+// Reads an open job file; false when it is not one.
+bool ParseJobFile(std::FILE* file, JobDescription& job, Files& files) {
     std::vector<unsigned char> bytes(kLegacyRecordSize);
-    const std::size_t head = std::fread(bytes.data(), 1, sizeof(JobDescription), file.get());
-    if (std::ferror(file.get())) return false;
+    const std::size_t head = std::fread(bytes.data(), 1, sizeof(JobDescription), file);
+    if (std::ferror(file)) return false;
 
     if (head == sizeof(JobDescription) && IsCurrentRecord(bytes.data())) {
         JobDescription loaded;
@@ -111,7 +109,7 @@ bool ParseJobFile(const std::string& path, JobDescription& job, Files& files) {
         for (std::int32_t i = 0; i < loaded.FileCount; ++i) {
             std::string entry;
             int c;
-            while ((c = std::getc(file.get())) != EOF && c != 0) entry += static_cast<char>(c);
+            while ((c = std::getc(file)) != EOF && c != 0) entry += static_cast<char>(c);
             if (c == EOF) return false;  // fewer entries than counted, or one without its end
             entries.push_back(std::move(entry));
         }
@@ -121,9 +119,8 @@ bool ParseJobFile(const std::string& path, JobDescription& job, Files& files) {
         return true;
     }
 
-    const std::size_t rest =
-        std::fread(bytes.data() + head, 1, kLegacyRecordSize - head, file.get());
-    if (std::ferror(file.get()) || head + rest < kLegacyRecordSize) return false;
+    const std::size_t rest = std::fread(bytes.data() + head, 1, kLegacyRecordSize - head, file);
+    if (std::ferror(file) || head + rest < kLegacyRecordSize) return false;
     return ConvertLegacyJobRecord(bytes.data(), job, files);
 }
 
@@ -185,18 +182,24 @@ bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& fi
     return true;
 }
 
-bool LoadJobFile(const std::string& path, JobDescription& job, Files& files,
-                 platform::UserInterface& ui) {
+bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files) {
     JobDescription loaded = job;
     Files entries;
-    if (!ParseJobFile(path, loaded, entries)) {
+    if (!ParseJobFile(file, loaded, entries)) return false;
+    CorrectCounts(loaded);
+    job = loaded;
+    files = std::move(entries);
+    return true;
+}
+
+bool LoadJobFile(const std::string& path, JobDescription& job, Files& files,
+                 platform::UserInterface& ui) {
+    FilePtr file(std::fopen(platform::LocalPath(path).c_str(), "rb"));
+    if (!file || !ReadJobFile(file.get(), job, files)) {
         ui.Message("Job file " + path + " is unreadable or has an invalid format", "Error",
                    Buttons::Ok);
         return false;
     }
-    CorrectCounts(loaded);
-    job = loaded;
-    files = std::move(entries);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "job/job_description.h"
@@ -33,6 +34,10 @@ bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& fi
 // through ui, and then job and files are left as they were.
 bool LoadJobFile(const std::string& path, JobDescription& job, Files& files,
                  platform::UserInterface& ui);
+
+// What LoadJobFile does with a file already open for reading, without
+// reporting: false, with job and files unchanged, when it is not a job file.
+bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files);
 
 // Takes a legacy record (kLegacyRecordSize bytes) into the job: markers set,
 // fields copied and cut to fit, Server, ShareFolder and Reserved kept; files
