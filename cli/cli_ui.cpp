@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/text.h"
+
 namespace varnix::cli {
 
 namespace {
@@ -25,7 +27,8 @@ const char* AnswerName(platform::Answer answer) {
 platform::Answer CliUi::Message(const std::string& text, const std::string& caption,
                                 platform::Buttons buttons) {
     if (caption == "Error") ++errors_;
-    std::cerr << caption << ": " << text << "\n";
+    // Messages carry names from job files and the share.
+    std::cerr << caption << ": " << platform::TerminalText(text, "\n") << "\n";
     platform::Answer answer = platform::Answer::Ok;
     switch (buttons) {
         case platform::Buttons::Ok:

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "server/abort.h"
 #include "server/status.h"
 
@@ -31,7 +32,8 @@ int RunAbort(const Args& args) {
     CliUi ui(args.Has("--yes"), false);
     switch (RequestAbort(jobId, job, StatusFilePath(*server), ui, platform::SystemClock())) {
         case AbortResult::Sent:
-            std::cout << "abort message for " << jobId << " placed on " << *server << "\n";
+            std::cout << "abort message for " << platform::TerminalText(jobId) << " placed on "
+                      << *server << "\n";
             return kExitOk;
         case AbortResult::WriteFailed:
             Fail("cannot write " +
@@ -60,7 +62,7 @@ int RunLog(const Args& args) {
              std::strerror(error));
         return kExitFailure;
     }
-    std::cout << content << std::flush;
+    std::cout << platform::TerminalText(content, "\t\r\n") << std::flush;
     return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 // Commands on job files: build one, show one, print its request, submit it.
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <unordered_set>
 
 #include "cli/cli_ui.h"
 #include "cli/command.h"
@@ -12,7 +14,9 @@
 #include "job/names.h"
 #include "job/request.h"
 #include "job/submit.h"
+#include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "server/settings.h"
 #include "server/status.h"
 
@@ -279,6 +283,12 @@ void PrintJson(const JobDescription& job, const Files& files) {
     std::cout << "]}\n";
 }
 
+// A record's text as the terminal may show it.
+template <std::size_t N>
+std::string Shown(const char (&field)[N]) {
+    return platform::TerminalText(GetField(field));
+}
+
 void PrintText(const JobDescription& job, const Files& files) {
     static const char* const kTypeNames[] = {"Data", "Audio", "Image", "Print Only"};
     const JobOptions& o = job.Options;
@@ -287,16 +297,15 @@ void PrintText(const JobDescription& job, const Files& files) {
         << "JobType: " << job.JobType
         << (job.JobType >= 0 && job.JobType <= 3 ? std::string(" (") + kTypeNames[job.JobType] + ")"
                                                  : "")
-        << "\nJobID: " << GetField(job.JobID) << "\nServer: " << GetField(job.Server)
-        << "\nShareFolder: " << GetField(job.ShareFolder)
-        << "\nClientID: " << GetField(job.ClientID) << "\nImportance: " << job.Importance
-        << "\nCopies: " << job.Copies << "\nDataSize: " << GetField(job.DataSizeText) << " ("
+        << "\nJobID: " << Shown(job.JobID) << "\nServer: " << Shown(job.Server)
+        << "\nShareFolder: " << Shown(job.ShareFolder) << "\nClientID: " << Shown(job.ClientID)
+        << "\nImportance: " << job.Importance << "\nCopies: " << job.Copies
+        << "\nDataSize: " << Shown(job.DataSizeText) << " ("
         << ((std::uint64_t{job.DataSizeHigh} << 32) | job.DataSizeLow) << " bytes)"
-        << "\nImageFile: " << GetField(job.ImageFile) << "\nPrintEnabled: " << yes(job.PrintEnabled)
-        << "\nUseLabelText: " << yes(job.UseLabelText) << "\nLabelText: " << GetField(job.LabelText)
-        << "\nPrintLabel: " << GetField(job.PrintLabel)
-        << "\nMergeFile: " << GetField(job.MergeFile) << "\nVolumeName: " << GetField(o.VolumeName)
-        << "\nBurnSpeed: " << o.BurnSpeed << " ("
+        << "\nImageFile: " << Shown(job.ImageFile) << "\nPrintEnabled: " << yes(job.PrintEnabled)
+        << "\nUseLabelText: " << yes(job.UseLabelText) << "\nLabelText: " << Shown(job.LabelText)
+        << "\nPrintLabel: " << Shown(job.PrintLabel) << "\nMergeFile: " << Shown(job.MergeFile)
+        << "\nVolumeName: " << Shown(o.VolumeName) << "\nBurnSpeed: " << o.BurnSpeed << " ("
         << (o.BurnSpeed >= 0 && o.BurnSpeed < kBurnSpeedCount ? kBurnSpeedNames[o.BurnSpeed]
                                                               : "Max")
         << ")\nFileSystem: " << o.FileSystem << " ("
@@ -309,7 +318,8 @@ void PrintText(const JobDescription& job, const Files& files) {
         << "\nSessionAtOnce: " << yes(o.SessionAtOnce) << "\nClientNotify: " << yes(o.ClientNotify)
         << "\nUseMergeFile: " << yes(o.UseMergeFile) << "\nReserved: " << job.Reserved
         << "\nFileCount: " << job.FileCount << "\n";
-    for (const std::string& entry : files) std::cout << "  " << entry << "\n";
+    for (const std::string& entry : files)
+        std::cout << "  " << platform::TerminalText(entry) << "\n";
 }
 
 int RunShow(const Args& args) {
@@ -339,6 +349,71 @@ int RunRequest(const Args& args) {
     return kExitOk;
 }
 
+// Default job names for one submission, from one look at the status file.
+class DefaultNames {
+  public:
+    DefaultNames(const JobDescription& job, const std::string& statusPath)
+        : client_(GetField(job.ClientID)),
+          shareRoot_(platform::LocalPath(GetField(job.Server) + GetField(job.ShareFolder))) {
+        const StatusSnapshot status = ReadStatusSnapshot(statusPath);
+        for (std::string id : ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX))
+            listed_.insert(Folded(std::move(id)));
+    }
+
+    std::string Next() {
+        for (;; ++next_) {
+            const std::string name = "Job" + std::to_string(next_);
+            const std::string key = client_ + "_" + name;
+            std::error_code error;
+            if (listed_.count(Folded(key.substr(0, 99))) ||
+                std::filesystem::symlink_status(shareRoot_ + key, error).type() !=
+                    std::filesystem::file_type::not_found ||
+                std::filesystem::symlink_status(shareRoot_ + key + ".jrq", error).type() !=
+                    std::filesystem::file_type::not_found)
+                continue;
+            ++next_;
+            return name;
+        }
+    }
+
+  private:
+    static std::string Folded(std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    }
+
+    std::string client_, shareRoot_;
+    std::unordered_set<std::string> listed_;
+    int next_ = 0;
+};
+
+// Never lets a default name take over a job folder already in the share, even
+// with --overwrite: the folder belongs to another job.
+class DefaultNameUi : public platform::UserInterface {
+  public:
+    DefaultNameUi(CliUi& ui, bool defaultName) : ui_(ui), defaultName_(defaultName) {}
+    platform::Answer Message(const std::string& text, const std::string& caption,
+                             platform::Buttons buttons) override {
+        if (defaultName_ && buttons == platform::Buttons::OkCancel &&
+            text.rfind("That job Directory already exists", 0) == 0) {
+            declined_ = true;
+            return platform::Answer::Cancel;
+        }
+        return ui_.Message(text, caption, buttons);
+    }
+    bool DeclinedFolder() {
+        const bool declined = declined_;
+        declined_ = false;
+        return declined;
+    }
+
+  private:
+    CliUi& ui_;
+    bool defaultName_;
+    bool declined_ = false;
+};
+
 int RunSubmit(const Args& args) {
     if (args.positionals.size() != 1) {
         Fail("submit takes one JOBFILE");
@@ -350,27 +425,32 @@ int RunSubmit(const Args& args) {
 
     const std::string statusPath = StatusFilePath(GetField(job.Server));
     std::string name = GetField(job.JobID);
-    // Like the wizard's default name: the first JobN the server does not list.
-    for (int n = 0; name.empty(); ++n) {
-        const std::string candidate = "Job" + std::to_string(n);
-        if (!JobIdInUse(statusPath, GetField(job.ClientID) + "_" + candidate)) name = candidate;
-    }
-    const SubmitEdits edits{std::to_string(job.Copies), std::to_string(job.Importance), name};
-
+    const bool defaultName = name.empty();
+    DefaultNames names(job, statusPath);
     // --overwrite answers the job folder's question only: two entries of the
     // same name in the copy would otherwise silently lose one.
-    CliUi ui(args.Has("--yes"), args.Has("--overwrite"));
+    CliUi cli(args.Has("--yes"), args.Has("--overwrite"));
+    DefaultNameUi ui(cli, defaultName);
     ProgressBar progress(args.Has("--replace-same-name"));
     SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress,
                       kChooseServerOnCommandLine};
     bool offlineAsked = false;
-    const SubmitOutcome outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked);
+    SubmitOutcome outcome;
+    for (;;) {
+        // Like the wizard's default name: the first JobN the server does not list,
+        // and never one whose folder or request is still in the share.
+        if (defaultName) name = names.Next();
+        const SubmitEdits edits{std::to_string(job.Copies), std::to_string(job.Importance), name};
+        outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked);
+        // Another submitter took the default name meanwhile: take the next one.
+        if (outcome != SubmitOutcome::NotSubmitted || !ui.DeclinedFolder()) break;
+    }
     if (outcome == SubmitOutcome::NotSubmitted) return kExitFailure;
     const std::string key = GetField(job.ClientID) + "_" + name;
-    std::cout << "Submitted " << key << " to " << GetField(job.Server) << "\n";
+    std::cout << "Submitted " << platform::TerminalText(key) << " to " << Shown(job.Server) << "\n";
     if (outcome == SubmitOutcome::SubmittedViewStatus) {
         const JobStatusEntry status = ReadJobStatus(statusPath, key);
-        std::cout << key << ": " << GetField(status.CurrentStatus) << "\n";
+        std::cout << platform::TerminalText(key) << ": " << Shown(status.CurrentStatus) << "\n";
     }
     return kExitOk;
 }

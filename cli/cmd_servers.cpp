@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "server/discovery.h"
 #include "server/settings.h"
 #include "server/status.h"
@@ -30,7 +31,8 @@ int ListMachines(bool json) {
                       << ", \"server\": " << JsonString(server)
                       << ", \"has_status_file\": " << (hasStatus ? "true" : "false") << "}";
         } else {
-            std::cout << machines[i] << (hasStatus ? " (server)" : "") << "\n";
+            std::cout << platform::TerminalText(machines[i]) << (hasStatus ? " (server)" : "")
+                      << "\n";
         }
     }
     if (json) std::cout << "]\n";
@@ -51,7 +53,8 @@ int SearchServers(bool json) {
                       << ", \"status\": " << JsonString(summary.status)
                       << ", \"drive_space\": " << summary.driveSpace << "}";
         } else {
-            std::cout << search.servers[i] << "\t" << summary.status << "\t" << summary.driveSpace
+            std::cout << platform::TerminalText(search.servers[i]) << "\t"
+                      << platform::TerminalText(summary.status) << "\t" << summary.driveSpace
                       << "\n";
         }
     }

@@ -5,6 +5,7 @@
 #include "cli/json.h"
 #include "job/job_description.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "server/status.h"
 
 namespace varnix::cli {
@@ -53,14 +54,16 @@ int RunStatus(const Args& args) {
         }
         std::cout << "]}\n";
     } else {
-        std::cout << "Server: " << *server << " (" << GetField(status.SystemDesc) << ")\n"
-                  << "Status: " << GetField(status.SystemStatus) << "\n"
+        using platform::TerminalText;
+        std::cout << "Server: " << *server << " (" << TerminalText(GetField(status.SystemDesc))
+                  << ")\n"
+                  << "Status: " << TerminalText(GetField(status.SystemStatus)) << "\n"
                   << "Drive Space: " << status.DriveSpace << " MB\n"
                   << "Jobs (" << filter->name << "): " << ids.size() << "\n";
         for (const std::string& id : ids) {
             const JobStatusEntry job = ReadJobStatus(snapshot, id);
-            std::cout << "  " << id << "\t" << GetField(job.ClientID) << "\t"
-                      << GetField(job.CurrentStatus) << "\n";
+            std::cout << "  " << TerminalText(id) << "\t" << TerminalText(GetField(job.ClientID))
+                      << "\t" << TerminalText(GetField(job.CurrentStatus)) << "\n";
         }
     }
     if (!HasStatusFile(*server)) {

@@ -4,11 +4,15 @@
 
 #include "job/names.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "server/settings.h"
 
 namespace varnix::cli {
 
-void Fail(const std::string& message) { std::cerr << "varnix: " << message << "\n"; }
+void Fail(const std::string& message) {
+    // Messages carry names from the command line, job files and the share.
+    std::cerr << "varnix: " << platform::TerminalText(message, "\n") << "\n";
+}
 
 std::string ClientName() { return platform::ComputerName().value_or(kUnknown).substr(0, 31); }
 

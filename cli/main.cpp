@@ -4,6 +4,8 @@
 
 #include "cli/command.h"
 #include "cli/common.h"
+#include "platform/process.h"
+#include "server/settings.h"
 
 using namespace varnix::cli;
 
@@ -37,6 +39,7 @@ void PrintHelp(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    varnix::platform::IgnoreFileSizeSignal();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         PrintHelp(std::cerr);
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
             std::cerr << command->usage;
             return kExitUsage;
         }
+        varnix::platform::RemoveStaleTemporaries(varnix::SettingsPath());
         return command->run(*args);
     }
     Fail("unknown command \"" + first + "\"");

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/text.h"
+
 namespace varnix::cli {
 
 ProgressBar::ProgressBar(bool replace) : replace_(replace), terminal_(isatty(STDERR_FILENO)) {}
@@ -34,10 +36,12 @@ bool ProgressBar::Progress(const platform::CopyProgress& p) {
 bool ProgressBar::ConfirmReplace(const std::string& target) {
     if (drawn_) std::cerr << "\n";
     drawn_ = false;
-    std::cerr << (replace_ ? "Replacing " : "Not replacing ") << target
-              << (replace_ ? "\n"
+    std::cerr << (replace_ ? "Replacing " : "Not replacing ") << platform::TerminalText(target)
+              << (replace_ ? "
+"
                            : ": two entries have this name (pass --replace-same-name to keep the "
-                             "later one)\n");
+                             "later one)
+");
     return replace_;
 }
 

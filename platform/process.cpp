@@ -1,0 +1,78 @@
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include "platform/profile.h"
+
+namespace varnix::platform {
+
+namespace {
+
+// Removes the entries of folder whose name matches and that are regular
+// files of this user, unchanged for at least age.
+int RemoveOld(const std::string& folder, const std::function<bool(const std::string&)>& matches,
+              std::chrono::seconds age) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!matches(name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (now - st.st_mtime < age.count()) continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+bool IsAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+int RemoveStaleTemporaries(const std::string& settingsPath, std::chrono::seconds settingsAge,
+                           std::chrono::seconds requestAge) {
+    int removed = 0;
+    const std::string settings = ProfileLocalPath(settingsPath);
+    const std::size_t slash = settings.rfind('/');
+    if (slash != std::string::npos && slash + 1 < settings.size()) {
+        // Written as "." + name + ".tmp" + a random suffix, then renamed.
+        const std::string prefix = "." + settings.substr(slash + 1) + ".tmp";
+        removed += RemoveOld(
+            settings.substr(0, slash + 1),
+            [&](const std::string& name) {
+                return name.size() > prefix.size() && name.rfind(prefix, 0) == 0;
+            },
+            settingsAge);
+    }
+    const char* env = std::getenv("TMPDIR");
+    const std::string temp = env && *env ? env : "/tmp";
+    // mkstemp's names: "NEW" and six letters or digits.
+    removed += RemoveOld(
+        temp,
+        [](const std::string& name) {
+            if (name.size() != 9 || name.rfind("NEW", 0) != 0) return false;
+            for (std::size_t i = 3; i < name.size(); ++i)
+                if (!IsAlnum(name[i])) return false;
+            return true;
+        },
+        requestAge);
+    return removed;
+}
+
+}  // namespace varnix::platform

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text.h"
+
+namespace varnix::platform {
+namespace {
+
+bool WellFormed(const std::string& text) {
+    for (std::size_t i = 0, n; i < text.size(); i += n)
+        if ((n = Utf8SequenceLength(text, i)) == 0) return false;
+    return true;
+}
+
+TEST(Text, OnlyWellFormedUtf8IsKept) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x8e\xb5"},
+        // Single bytes of the server's code page.
+        {"caf\xe9", "caf\xc3\xa9"},
+        {"\x80 \x99 \x9b", "\xe2\x82\xac \xe2\x84\xa2 \xe2\x80\xba"},
+        {"\x81\x8d\x8f\x90\x9d", std::string(5, '\0')},  // no character: U+FFFD each
+        // Leads that never start a sequence.
+        {"\xf5\xff", "\xc3\xb5\xc3\xbf"},
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},                  // overlong "/"
+        {"\xe0\x80\xaf", "\xc3\xa0\xe2\x82\xac\xc2\xaf"},  // overlong, three bytes
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // a surrogate
+        {"\xf4\x90\x80\x80", "\xc3\xb4\xef\xbf\xbd\xe2\x82\xac\xe2\x82\xac"},  // beyond U+10FFFF
+        {"\xe6\x97", "\xc3\xa6\xe2\x80\x94"},                                  // cut short
+    };
+    for (const Case& c : cases) {
+        const std::string out = ToUtf8(c.in);
+        EXPECT_TRUE(WellFormed(out)) << c.in;
+        if (c.out == std::string(5, '\0'))
+            EXPECT_EQ(out, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+        else
+            EXPECT_EQ(out, c.out) << c.in;
+    }
+    // Every pair of bytes comes out well formed.
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            ASSERT_TRUE(WellFormed(ToUtf8(std::string{static_cast<char>(a), static_cast<char>(b)})))
+                << a << " " << b;
+}
+
+TEST(Text, TerminalTextShowsNoControlCharacter) {
+    struct Case {
+        std::string in, keep, out;
+    };
+    const Case cases[] = {
+        {"Idle", "", "Idle"},
+        {"\x1b[2J\x1b]0;owned\x07", "", "?[2J?]0;owned?"},
+        {"a\tb\r\nc\x7f", "", "a?b??c?"},
+        {"a\tb\r\nc", "\t\r\n", "a\tb\r\nc"},
+        {"\xc2\x9b"
+         "2J",
+         "", "?2J"},  // C1 control sequence introducer as UTF-8
+        {"\x9b"
+         "2J",
+         "",
+         "\xe2\x80\xba"
+         "2J"},  // as Windows-1252 it is a harmless quote
+        {"caf\xe9", "", "caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TerminalText(c.in, c.keep), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace varnix::platform

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Texts from the server and from job files reach the terminal without control
+# characters and reach --json as well-formed UTF-8, whatever their bytes.
+set -euo pipefail
+
+varnix="$VARNIX_BIN/cli/varnix"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VARNIX_NETWORK_ROOT="$work/net" VARNIX_REGISTRY="$work/registry.ini"
+export VARNIX_COMPUTERNAME=PC7 XDG_CONFIG_HOME="$work/config"
+mkdir -p "$work/net/SRV/VarnixJobsNW/Status"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# ESC sequences, a bell, bytes F5 to FF, an overlong form, a surrogate, Windows-1252.
+printf '[System]\r\nSystemDesc=\033[2J\033]0;owned\007\r\nSystemStatus=Idle \365\377 \300\257 \355\240\200\r\n[JobList]\r\nJob0=PC7_\033[31mRed\r\n[PC7_\033[31mRed]\r\nClientID=PC7\r\nCurrentStatus=caf\351 \233\r\n' \
+    >"$work/net/SRV/VarnixJobsNW/Status/QZSTATUS.TXT"
+
+valid_utf8() { iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1; }
+no_controls() { ! LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$1"; }
+
+"$varnix" status --server SRV --json >"$work/json"
+valid_utf8 "$work/json" || fail "status --json is not UTF-8: $(od -c "$work/json" | head)"
+no_controls "$work/json" || fail "status --json holds raw control characters"
+grep -qF '\u001b[2J' "$work/json" || fail "status --json lost the escaped text"
+
+"$varnix" status --server SRV >"$work/text"
+valid_utf8 "$work/text" || fail "status output is not UTF-8"
+no_controls "$work/text" || fail "status printed control characters: $(od -c "$work/text" | head)"
+grep -qF 'caf' "$work/text" || fail "status lost the job's status"
+
+# A job file with an ESC in its name and label, and bytes that are no UTF-8.
+"$varnix" new --type print --label-text "label" -o "$work/j.qjb" >/dev/null 2>&1
+printf '\033[2J\377' | dd of="$work/j.qjb" bs=1 seek=8 conv=notrunc status=none
+printf '\033]0;x\007' | dd of="$work/j.qjb" bs=1 seek=410 conv=notrunc status=none
+"$varnix" show "$work/j.qjb" >"$work/show"
+no_controls "$work/show" || fail "show printed control characters"
+valid_utf8 "$work/show" || fail "show output is not UTF-8"
+"$varnix" show --json "$work/j.qjb" >"$work/showjson"
+valid_utf8 "$work/showjson" || fail "show --json is not UTF-8"
+no_controls "$work/showjson" || fail "show --json holds raw control characters"
+echo ok

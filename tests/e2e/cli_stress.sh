@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Faults under stress: a file-size limit mid-copy, temporaries a killed run
+# left behind, default names that must not take a name still in the share.
+set -euo pipefail
+
+varnix="$VARNIX_BIN/cli/varnix"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VARNIX_NETWORK_ROOT="$work/net" VARNIX_REGISTRY="$work/registry.ini"
+export VARNIX_COMPUTERNAME=PC7 XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
+share="$work/net/SRV/VarnixJobsNW"
+mkdir -p "$share/Status" "$work/data" "$work/src" "$work/tmp"
+printf '[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n' "$work" >"$VARNIX_REGISTRY"
+status() { printf '[System]\r\nSystemStatus=Idle\r\n[JobList]\r\n%s' "$1" >"$share/Status/QZSTATUS.TXT"; }
+status ""
+fail() { echo "FAIL: $*"; exit 1; }
+head -c 1048576 /dev/zero >"$work/src/big.bin"
+
+# Temporaries of a killed run: old ones of ours go, fresh and foreign ones stay.
+touch "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/data/.VarnixClient.ini.tmpNEW12345"
+touch "$work/tmp/NEWold123" "$work/tmp/NEWnew123" "$work/tmp/NEWold_other" "$work/tmp/other"
+touch -d '2 days ago' "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/tmp/NEWold123" \
+    "$work/tmp/NEWold_other" "$work/tmp/other"
+"$varnix" settings >/dev/null
+[ ! -e "$work/data/.VarnixClient.ini.tmpOLD12345" ] || fail "stale settings temporary kept"
+[ ! -e "$work/tmp/NEWold123" ] || fail "stale request temporary kept"
+for kept in data/.VarnixClient.ini.tmpNEW12345 tmp/NEWnew123 tmp/NEWold_other tmp/other; do
+    [ -e "$work/$kept" ] || fail "$kept removed"
+done
+
+# A file-size limit mid-copy: the write fails, the copy is reported and undone.
+"$varnix" new --server SRV --name Big --type data "$work/src/big.bin" -o "$work/big.qjb" 2>/dev/null
+set +e
+(ulimit -f 64; exec "$varnix" submit --yes "$work/big.qjb") >"$work/out" 2>"$work/err"
+code=$?
+set -e
+[ "$code" = 1 ] || fail "submit under a file-size limit exited $code: $(cat "$work/err")"
+grep -qF "Failed to write job data to the server." "$work/err" || fail "no message: $(cat "$work/err")"
+[ ! -e "$share/PC7_Big" ] || fail "the half-copied job folder was left in the share"
+[ ! -e "$share/PC7_Big.jrq" ] || fail "a request was placed"
+
+# Default names: listed, a folder left in the share, a request not yet taken.
+status $'Job0=PC7_Job0\r\n'
+mkdir "$share/PC7_Job1"
+touch "$share/PC7_Job2.jrq"
+"$varnix" new --server SRV --type data "$work/src/big.bin" -o "$work/unnamed.qjb" 2>/dev/null
+"$varnix" submit --yes --overwrite "$work/unnamed.qjb" >"$work/out" 2>"$work/err" ||
+    fail "unnamed submit: $(cat "$work/err")"
+grep -qF "Submitted PC7_Job3 to" "$work/out" || fail "default name: $(cat "$work/out")"
+[ -z "$(ls -A "$share/PC7_Job1")" ] || fail "the folder of another job was written"
+[ ! -s "$share/PC7_Job2.jrq" ] || fail "the request of another job was replaced"
+echo ok
