@@ -3,7 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize demo bench screenshots format clean
+FUZZ_SECONDS ?= 300
+
+.PHONY: all deps build test test-sanitize fuzz soak demo bench screenshots format clean
 
 all: build
 
@@ -23,6 +25,14 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVARNIX_SANITIZE=ON -DVARNIX_BENCH=OFF"
 
+# Each fuzz target (fuzz/) for FUZZ_SECONDS, in a clang build of its own.
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS) build-fuzz
+
+# 1,000 jobs from 4 submitters at once against a running test server.
+soak: build
+	scripts/soak $(BUILD)
+
 demo: build
 	scripts/demo
 
@@ -37,4 +47,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
