@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string shown(key);
     for (char& c : shown)
         if (c == '\r' || c == '\n' || c == '\0') c = '?';
-    FUZZ_CHECK(status.Find("System", "SystemDesc") && *status.Find("System", "SystemDesc") == shown);
+    FUZZ_CHECK(status.Find("System", "SystemDesc") &&
+               *status.Find("System", "SystemDesc") == shown);
     FUZZ_CHECK(status.Find("System", "SystemStatus") &&
                *status.Find("System", "SystemStatus") == kIdle);
     return 0;
