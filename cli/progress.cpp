@@ -37,11 +37,9 @@ bool ProgressBar::ConfirmReplace(const std::string& target) {
     if (drawn_) std::cerr << "\n";
     drawn_ = false;
     std::cerr << (replace_ ? "Replacing " : "Not replacing ") << platform::TerminalText(target)
-              << (replace_ ? "
-"
+              << (replace_ ? "\n"
                            : ": two entries have this name (pass --replace-same-name to keep the "
-                             "later one)
-");
+                             "later one)\n");
     return replace_;
 }
 
