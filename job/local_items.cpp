@@ -42,9 +42,6 @@ struct Walk {
         fs::directory_iterator it(folder, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             const fs::directory_entry& entry = *it;
-            const std::string& full = entry.path().native();
-            const std::size_t cut = full.find_last_of('/');
-            if (cut + 1 < full.size() && full[cut + 1] == '.') continue;
             std::error_code ignored;
             if (entry.is_symlink(ignored)) {
                 total += Linked(entry.path());
@@ -107,7 +104,7 @@ std::uint64_t GetTreeSize(const std::string& path) {
     }
 
     const std::string entry = NamedEntry(path);
-    if (entry.empty() || NamePart(entry).empty() || NamePart(entry)[0] == '.') return 0;
+    if (entry.empty() || NamePart(entry).empty()) return 0;
     std::error_code ec;
     const fs::file_status status = fs::status(entry, ec);
     if (ec) return 0;

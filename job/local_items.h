@@ -9,10 +9,10 @@
 namespace varnix {
 
 // Bytes of a file, or of every file below a folder. The last component may also
-// be "*" or "*.*", which stands for every entry of the folder before it. Names
-// beginning with "." count nothing at any level, the named entry included; a
-// path that matches nothing gives 0. A linked folder is followed unless it
-// leads back into the walk.
+// be "*" or "*.*", which stands for every entry of the folder before it. Every
+// file that a submission copies counts, names beginning with "." included
+// (".git", ".config"); a path that matches nothing gives 0. A linked folder is
+// followed unless it leads back into the walk.
 std::uint64_t GetTreeSize(const std::string& path);
 
 // "%lu.%.2i MB" of the size in hundredths of a megabyte, rounded down.

@@ -31,15 +31,16 @@ TEST(JobLocalItems, TreeSize) {
     fs::create_directories(root + "/empty");
 
     const std::pair<std::string, std::uint64_t> cases[] = {
-        {root, 35},
-        {root + "/", 35},
-        {root + "/*.*", 35},
-        {root + "/*", 35},
-        {root + "\\*.*", 35},
+        // Hidden names count too: the submission copies them.
+        {root, 1635},
+        {root + "/", 1635},
+        {root + "/*.*", 1635},
+        {root + "/*", 1635},
+        {root + "\\*.*", 1635},
         {root + "/a.txt", 10},
-        {root + "/sub", 25},
-        {root + "/.hidden", 0},
-        {root + "/.dotdir", 0},
+        {root + "/sub", 1025},
+        {root + "/.hidden", 100},
+        {root + "/.dotdir", 500},
         {root + "/.dotdir/d", 500},
         {root + "/.dotdir/*.*", 500},
         {root + "/empty", 0},
