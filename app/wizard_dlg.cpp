@@ -205,6 +205,10 @@ bool CWizardDlg::OnInitDialog() {
     submitPage_.SetWizardButtons(Button(kNextButton), Button(kStartOverButton), Button(kBackButton),
                                  Button(kOptionsButton));
     submitPage_.SetUserInterface(&services_.GetUi());
+    submitPage_.SetClock(&services_.GetClock());
+    if (services_.computerName) submitPage_.SetComputerName(services_.computerName);
+    submitPage_.SetShowStatus([this](const JobDescription& job) { ShowStatus(job); });
+    printPage_.SetUserInterface(&services_.GetUi());
 
     if (openAtStart_) {
         LoadJob(startJobPath_);

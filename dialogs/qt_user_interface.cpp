@@ -126,6 +126,15 @@ std::optional<std::string> QtUserInterface::OpenFileName(const std::string& titl
     return ToUtf8(path);
 }
 
+std::optional<std::string> QtUserInterface::OpenFileNameAt(const std::string& title,
+                                                           const std::string& filter,
+                                                           const std::string& initialPath) {
+    const QString path = QFileDialog::getOpenFileName(owner_.data(), FromUtf8(title),
+                                                      FromUtf8(initialPath), ToQtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return ToUtf8(path);
+}
+
 std::vector<std::string> QtUserInterface::OpenFileNames(const std::string& title,
                                                         const std::string& filter) {
     std::vector<std::string> result;

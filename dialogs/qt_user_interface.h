@@ -33,6 +33,8 @@ class QtUserInterface : public platform::UserInterface {
     // The file must exist.
     std::optional<std::string> OpenFileName(const std::string& title,
                                             const std::string& filter) override;
+    std::optional<std::string> OpenFileNameAt(const std::string& title, const std::string& filter,
+                                              const std::string& initialPath) override;
     // Several files of one folder; empty when cancelled.
     std::vector<std::string> OpenFileNames(const std::string& title, const std::string& filter);
     // No extension is added to a name typed without one; an existing file is

@@ -277,6 +277,7 @@ SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const Submi
         offlineAsked = true;
         if (answer != Answer::Yes) return SubmitOutcome::NotSubmitted;
     }
+    if (ctx.beforeSubmit) ctx.beforeSubmit();
     if (!SubmitJob(job, files, edits, ctx)) return SubmitOutcome::NotSubmitted;
     const Answer view = ctx.ui.Message(
         FormatText("%s, your job has been submitted, would you like to view the server status?",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct SubmitContext {
     std::optional<std::string> computerName;         // this computer's, nullopt when unknown
     platform::CopyObserver* copyObserver = nullptr;  // progress and questions of the data copy
     std::string howToChooseServer = kChooseServerInWindow;  // told when the job has no server
+    // The submit flow calls it once the offline question let the submission go on.
+    std::function<void()> beforeSubmit;
 };
 
 // The companion parts of a disc image ("disc (1).gi" beside "disc.gi"), sorted

@@ -190,6 +190,7 @@ class TreeCopier {
                 if (const int error = MakeFolder(entry.to)) return error;
                 continue;
             }
+            progress_.currentFile = entry.from;
             if (const int error = CopyOne(entry)) return error;
             ++progress_.filesDone;
             if (!Report()) return ECANCELED;
@@ -431,6 +432,31 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
         room = std::max<std::size_t>(size / 2, 64 * 1024);
+    }
+    content.resize(size);
+    return 0;
+}
+
+int ReadFileStart(const std::string& path, std::size_t count, std::string& content) {
+    content.clear();
+    Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return LastError();
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return LastError();
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    content.resize(count);
+    std::size_t size = 0;
+    while (size < count) {
+        const ssize_t n = ::read(fd.get(), content.data() + size, count - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = LastError();
+            content.clear();
+            return error;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
     }
     content.resize(size);
     return 0;

@@ -35,6 +35,9 @@ int CopyFileNoReplace(const std::string& from, const std::string& to);
 // with nothing kept, for a file longer than limit bytes.
 int ReadWholeFile(const std::string& path, std::string& content,
                   std::size_t limit = static_cast<std::size_t>(-1));
+// Reads at most count bytes from the start of a regular file, with the same
+// refusals. 0 or the error number; content holds what was read.
+int ReadFileStart(const std::string& path, std::size_t count, std::string& content);
 
 // Writes the whole file: a temporary file beside it, then a rename over it, so a
 // reader sees the old or the new content, never half of one. 0 or the error number.
@@ -62,6 +65,7 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to);
 struct CopyProgress {
     std::uint64_t bytesDone = 0, bytesTotal = 0;
     std::uint64_t filesDone = 0, filesTotal = 0;
+    std::string currentFile;  // local path of the file being copied (or last copied)
 };
 
 class CopyObserver {

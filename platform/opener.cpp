@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,8 +170,42 @@ int ShellCode(int error) {
 // address names a file that does not exist; 1 bad arguments, 3 no program
 // for it, 4 the program failed.
 int OpenerStatusCode(int status) { return status == 2 ? kShellFileNotFound : kShellNoAssociation; }
+std::vector<std::string> LabelDesignerCommand() {
+    const char* command = std::getenv("VARNIX_LABEL_DESIGNER");
+    return command ? SplitBlanks(command) : std::vector<std::string>{};
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// As posix_spawnp looks a program up: a name with a "/" as it is, else each
+// folder of PATH.
+bool ProgramFound(const std::string& program) {
+    if (program.find('/') != std::string::npos) return IsExecutableFile(program);
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= folders.size()) {
+        std::size_t end = folders.find(':', begin);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+        if (IsExecutableFile(folder + "/" + program)) return true;
+        begin = end + 1;
+    }
+    return false;
+}
 
 }  // namespace
+
+bool LabelDesignerInstalled() {
+    const std::vector<std::string> command = LabelDesignerCommand();
+    return !command.empty() && ProgramFound(command[0]);
+}
+
+int StartLabelDesigner() { return StartDetached(LabelDesignerCommand()); }
 
 int OpenWithViewer(const std::string& localPath) {
     const char* viewer = std::getenv("VARNIX_VIEWER");

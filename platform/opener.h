@@ -20,4 +20,12 @@ int OpenWithViewer(const std::string& localPath);
 // success: browsers stay for as long as they show the page.
 int OpenAddress(const std::string& address);
 
+// The label designer is the command in $VARNIX_LABEL_DESIGNER (its words split
+// at blanks, the first the program, found through PATH when it has no "/").
+// Installed: a command is set and its program is an executable file.
+bool LabelDesignerInstalled();
+// Starts the label designer without waiting for it. 0, or the error number of
+// the start (ENOENT when none is set).
+int StartLabelDesigner();
+
 }  // namespace varnix::platform

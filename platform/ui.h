@@ -23,6 +23,13 @@ class UserInterface {
         (void)title, (void)filter;
         return std::nullopt;
     }
+    // The same, its name box starting with initialPath.
+    virtual std::optional<std::string> OpenFileNameAt(const std::string& title,
+                                                      const std::string& filter,
+                                                      const std::string& initialPath) {
+        (void)initialPath;
+        return OpenFileName(title, filter);
+    }
     virtual std::optional<std::string> SaveFileName(const std::string& initialName,
                                                     const std::string& filter) {
         (void)initialName, (void)filter;

@@ -1,9 +1,55 @@
 #include "wizard/print_page.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "job/local_items.h"
+#include "job/request.h"
+#include "job/text_format.h"
+#include "platform/files.h"
+#include "platform/opener.h"
+#include "platform/ui.h"
+#include "res/dialog_builder.h"
 #include "res/tooltips.h"
 #include "wizard/page_setup.h"
 
 namespace varnix {
+
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+
+constexpr std::size_t kSignatureBytes = 32;
+constexpr const char* kPrintFilter =
+    "Print Files (.std or .prn)|*.std;*.PRN|Image Files (.bmp or .jpg)|*.bmp;*.jpg|";
+constexpr const char* kMergeFilter = "Text|*.txt|All|*.*|";
+
+// UTF-8 text cut to at most max bytes without splitting a character.
+std::string CutText(std::string text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+bool IsPrinterFile(const std::string& path) {
+    std::string head;
+    if (platform::ReadFileStart(path, kSignatureBytes, head) != 0 || head.size() < kSignatureBytes)
+        return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (byte(0) != 0x1B) return false;
+    return (byte(1) == 0x05 && byte(2) == 0x1E) || (byte(1) == 0x06 && byte(2) == 0x0E) ||
+           byte(1) == 0x07;
+}
 
 CPrintPage::CPrintPage(QWidget* parent) : CWizardPage(kPageId, parent) {}
 
@@ -14,7 +60,118 @@ bool CPrintPage::OnInitDialog() {
     SetTemplateTexts(this);
     res::EnableToolTips(this);
     SetTemplateButtonBitmaps(this);
+    if (auto* browse = res::ControlAs<QPushButton>(this, kBrowseButton))
+        connect(browse, &QPushButton::clicked, this, [this] { BrowsePrintFile(); });
+    if (auto* designer = res::ControlAs<QPushButton>(this, kDesignerButton))
+        connect(designer, &QPushButton::clicked, this, [this] { LaunchLabelDesigner(); });
+    if (auto* text = res::ControlAs<QPlainTextEdit>(this, kLabelText)) {
+        connect(text, &QPlainTextEdit::textChanged, this, [this] {
+            if (!settingText_) OnLabelTextChanged();
+        });
+    }
     return true;
+}
+
+void CPrintPage::SetFileField(const QString& text) {
+    res::SetWindowText(res::Control(this, kFileField), text);
+}
+
+void CPrintPage::SetLabelText(const QString& text) {
+    settingText_ = true;
+    res::SetWindowText(res::Control(this, kLabelText), text);
+    settingText_ = false;
+}
+
+std::string CPrintPage::LabelTextTyped() const {
+    return CutText(res::WindowText(res::Control(this, kLabelText)).toUtf8().toStdString(),
+                   kMaxLabelText);
+}
+
+void CPrintPage::OnPageShown() {
+    if (job_.UseLabelText) {
+        SetLabelText(FromUtf8(GetField(job_.LabelText)));
+        SetFileField(QString());
+    } else {
+        SetFileField(FromUtf8(GetField(job_.PrintLabel)));
+        SetLabelText(QString());
+    }
+}
+
+void CPrintPage::OnPageHidden() {
+    if (!job_.UseLabelText || job_.PrintEnabled) return;
+    const std::string text = LabelTextTyped();
+    SetField(job_.LabelText, text);
+    if (!text.empty()) {
+        job_.UseLabelText = 1;
+        job_.PrintEnabled = 1;
+    } else {
+        job_.PrintEnabled = 0;
+    }
+}
+
+void CPrintPage::OnLabelTextChanged() {
+    job_.UseLabelText = 1;
+    job_.PrintEnabled = 1;
+    const std::string text = LabelTextTyped();
+    SetField(job_.LabelText, text);
+    if (text.empty()) {
+        job_.PrintEnabled = 0;
+    } else {
+        SetFileField(QString());
+    }
+}
+
+void CPrintPage::BrowsePrintFile() {
+    if (!ui_) return;
+    const std::optional<std::string> path = ui_->OpenFileName("Open", kPrintFilter);
+    if (!path) {
+        SetFileField(QString());
+        job_.PrintEnabled = 0;
+        return;
+    }
+    // A path cut to fit the record would name another file on the server.
+    if (path->size() >= sizeof job_.PrintLabel) {
+        ui_->Message(FormatText("The path %s is too long for a print file.", *path), "Error",
+                     Buttons::Ok);
+        SetFileField(QString());
+        return;
+    }
+    if (HasExtension(*path, "prn") && !IsPrinterFile(*path)) {
+        ui_->Message("PRN file was not created for the Tessaro", "Error", Buttons::Ok);
+        SetFileField(QString());
+        return;
+    }
+    SetFileField(QStringLiteral("..\\") + FromUtf8(GetFileNamePart(*path)));
+    SetField(job_.PrintLabel, *path);
+    SetLabelText(QString());
+    job_.UseLabelText = 0;
+    job_.PrintEnabled = 1;
+
+    if (!HasExtension(*path, "std") || !job_.Options.UseMergeFile) return;
+    if (ui_->Message("Did you set a merge file when you created your Surething (.std) file?",
+                     "Merge File?", Buttons::YesNo) != Answer::Yes)
+        return;
+    const std::optional<std::string> merge = ui_->OpenFileNameAt("Open", kMergeFilter, *path);
+    if (!merge) return;
+    if (merge->size() >= sizeof job_.MergeFile) {
+        ui_->Message(FormatText("The path %s is too long for a merge file.", *merge), "Error",
+                     Buttons::Ok);
+        return;
+    }
+    SetField(job_.MergeFile, *merge);
+}
+
+void CPrintPage::LaunchLabelDesigner() {
+    if (!ui_) return;
+    if (!platform::LabelDesignerInstalled()) {
+        ui_->Message("Surething is not installed", "Error", Buttons::Ok);
+        return;
+    }
+    ui_->Message("You must SAVE your image and EXIT Surething before launching your job.",
+                 "Reminder", Buttons::Ok);
+    // Found a moment ago but refusing to start now is, for the user, the same.
+    if (platform::StartLabelDesigner() != 0)
+        ui_->Message("Surething is not installed", "Error", Buttons::Ok);
 }
 
 }  // namespace varnix

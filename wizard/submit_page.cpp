@@ -1,23 +1,32 @@
 #include "wizard/submit_page.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "job/job_file.h"
+#include "job/submit.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "res/basic_controls.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
 #include "res/tooltips.h"
+#include "wizard/background_work.h"
 #include "wizard/page_setup.h"
 
 namespace varnix {
 
 namespace {
-constexpr int kGoButton = 1001;
-constexpr int kPrintButton = 1124;
-constexpr int kSaveButton = 1008;
-constexpr int kHint = 1130;
-constexpr int kJobName = 1010;
-constexpr int kPriority = 1005;
-constexpr int kCopies = 1002;
+
+constexpr int kCopiesMin = 1;
+constexpr int kCopiesMax = 10000;
+constexpr int kPriorityMin = 0;
+constexpr int kPriorityMax = 9;
+
+std::string TextOf(const QWidget* page, int id) {
+    return res::WindowText(res::Control(page, id)).toUtf8().toStdString();
+}
+
 }  // namespace
 
 CSubmitPage::CSubmitPage(QWidget* parent) : CWizardPage(kPageId, parent) {}
@@ -37,9 +46,14 @@ bool CSubmitPage::OnInitDialog() {
     SetTemplateTexts(this);
     res::EnableToolTips(this);
     SetTemplateButtonBitmaps(this);
-    if (auto* save = res::ControlAs<QPushButton>(this, kSaveButton)) {
+    if (auto* name = res::ControlAs<QLineEdit>(this, kJobName)) name->setMaxLength(kMaxJobName);
+    if (auto* save = res::ControlAs<QPushButton>(this, kSaveButton))
         connect(save, &QPushButton::clicked, this, [this] { SaveJobFile(); });
-    }
+    if (auto* go = res::ControlAs<QPushButton>(this, kGoButton))
+        connect(go, &QPushButton::clicked, this, [this] { OnGo(); });
+    if (auto* print = res::ControlAs<QPushButton>(this, kPrintButton))
+        connect(print, &QPushButton::clicked, this, [this] { OnPrint(); });
+    offlineAsked_ = false;
     return true;
 }
 
@@ -48,15 +62,69 @@ void CSubmitPage::OnPageShown() {
     if (QWidget* go = res::Control(this, kGoButton)) go->setVisible(!printOnly);
     if (QWidget* print = res::Control(this, kPrintButton)) print->setVisible(printOnly);
     res::SetTextFromStringTable(printOnly ? 1127 : 1128, res::Control(this, kHint));
+    if (auto* spin = res::ControlAs<res::UpDownControl>(this, kCopiesSpin))
+        spin->SetRange(kCopiesMin, kCopiesMax);
+    if (auto* spin = res::ControlAs<res::UpDownControl>(this, kPrioritySpin))
+        spin->SetRange(kPriorityMin, kPriorityMax);
     res::SetWindowText(res::Control(this, kCopies), QString::number(job_.Copies));
     res::SetWindowText(res::Control(this, kPriority), QString::number(job_.Importance));
-    res::SetWindowText(res::Control(this, kJobName), QString::fromStdString(GetField(job_.JobID)));
+    std::string name = GetField(job_.JobID);
+    if (name.empty()) name = "Job" + std::to_string(jobNameCounter_);
+    res::SetWindowText(res::Control(this, kJobName), QString::fromStdString(name));
 }
 
 bool CSubmitPage::SaveJobFile() {
     if (!ui_) return false;
     Files none;
     return varnix::SaveJobFile(job_, files_ ? *files_ : none, *ui_);
+}
+
+bool CSubmitPage::OnGo() { return Submit(true); }
+
+bool CSubmitPage::OnPrint() { return Submit(false); }
+
+void CSubmitPage::EnableButtons(bool enable) {
+    for (QWidget* button : {next_.data(), startOver_.data(), back_.data(), options_.data(),
+                            res::Control(this, kSaveButton), res::Control(this, kPrintButton),
+                            res::Control(this, kGoButton)}) {
+        if (button) button->setEnabled(enable);
+    }
+}
+
+bool CSubmitPage::Submit(bool disableButtons) {
+    if (!ui_ || work_) return false;
+    const SubmitEdits edits{TextOf(this, kCopies), TextOf(this, kPriority), TextOf(this, kJobName)};
+    const std::optional<std::string> computer =
+        computerName_ ? computerName_() : platform::ComputerName();
+    platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();
+
+    // The work has copies of its own: the window goes on repainting meanwhile.
+    JobDescription job = job_;
+    const Files files = files_ ? *files_ : Files{};
+    bool offlineAsked = offlineAsked_;
+    bool disabled = false;
+
+    BackgroundWork work(window(), *ui_);
+    work_ = &work;
+    SubmitContext ctx{work.Ui(), statusFilePath_, computer, &work.Observer(), {}};
+    if (disableButtons) {
+        ctx.beforeSubmit = [&] {
+            work.OnWindowThread([&] {
+                EnableButtons(false);
+                disabled = true;
+            });
+        };
+    }
+    SubmitOutcome outcome = SubmitOutcome::NotSubmitted;
+    work.Run([&] { outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock); });
+    work_ = nullptr;
+
+    job_ = job;
+    offlineAsked_ = offlineAsked;
+    if (outcome != SubmitOutcome::NotSubmitted) ++jobNameCounter_;
+    if (outcome == SubmitOutcome::SubmittedViewStatus && showStatus_) showStatus_(job_);
+    if (disabled) EnableButtons(true);
+    return outcome != SubmitOutcome::NotSubmitted;
 }
 
 }  // namespace varnix

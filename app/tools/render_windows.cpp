@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "res/dialog_builder.h"
 #include "res/tools/window_frame.h"
 #include "server/settings.h"
+#include "wizard/background_work.h"
 
 using namespace varnix;
 using varnix::res::Framed;
@@ -224,8 +226,26 @@ int main(int argc, char** argv) {
         Save(&wizard, out, "wizard_files");
         wizard.OnNext();
         Save(&wizard, out, "wizard_print");
+        // The label typed in, as a user would.
+        if (auto* text =
+                res::ControlAs<QPlainTextEdit>(&wizard.PrintPage(), CPrintPage::kLabelText))
+            text->insertPlainText(QStringLiteral("Brochure 2026\nAnna's photos"));
+        Save(&wizard, out, "wizard_print_text");
         wizard.OnNext();
         Save(&wizard, out, "wizard_submit");
+        {
+            CCopyProgressDlg progress(&wizard);
+            platform::CopyProgress state;
+            state.bytesTotal = 734003200;
+            state.bytesDone = 288358400;
+            state.filesTotal = 12;
+            state.filesDone = 4;
+            state.currentFile = "/home/anna/Brochure/photos/beach.jpg";
+            progress.Show(state);
+            progress.show();
+            Save(&progress, out, "copy_progress");
+            progress.hide();
+        }
         wizard.OnStartOver();
         wizard.OnPrintOnly();
         wizard.OnNext();

@@ -217,6 +217,21 @@ TEST(ReadWhole, RegularFilesOnly) {
     EXPECT_EQ(content, "");
 }
 
+TEST(ReadFileStartTest, AtMostTheCountOfRegularFiles) {
+    TempDir dir;
+    std::string content = "stale";
+    WriteFile(dir / "f", std::string("\x1b\x07\0rest", 7));
+    EXPECT_EQ(ReadFileStart(dir / "f", 3, content), 0);
+    EXPECT_EQ(content, std::string("\x1b\x07\0", 3));
+    EXPECT_EQ(ReadFileStart(dir / "f", 32, content), 0);
+    EXPECT_EQ(content.size(), 7u);
+    EXPECT_EQ(ReadFileStart(dir / "missing", 32, content), ENOENT);
+    EXPECT_EQ(ReadFileStart(dir.path(), 32, content), EISDIR);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileStart(dir / "fifo", 32, content), EINVAL);  // no waiting for a writer
+    EXPECT_EQ(content, "");
+}
+
 TEST(RenameNoReplaceTest, MovesOnlyToAFreeName) {
     TempDir dir;
     WriteFile(dir / "tmp", "request");

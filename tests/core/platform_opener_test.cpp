@@ -152,5 +152,51 @@ TEST(OpenAddressTest, AnOpenerThatFailsHasNotOpenedTheAddress) {
     }
 }
 
+TEST(LabelDesignerTest, InstalledOnlyWhenTheCommandCanRun) {
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    WriteRecorder(dir / "bin/designer", dir / "out");
+    WriteFile(dir / "bin/plain", "#!/bin/sh\n");
+    ScopedEnv path("PATH", dir / "bin");
+    const struct {
+        const char* command;  // nullptr: not set
+        bool installed;
+    } cases[] = {
+        {nullptr, false},
+        {"", false},
+        {"   ", false},
+        {"designer", true},  // found through PATH
+        {"designer --new-label", true},
+        {"no-such-designer", false},
+        {"plain", false},  // not executable
+    };
+    for (const auto& c : cases) {
+        ScopedEnv designer("VARNIX_LABEL_DESIGNER", c.command ? c.command : "");
+        if (!c.command) ::unsetenv("VARNIX_LABEL_DESIGNER");
+        EXPECT_EQ(LabelDesignerInstalled(), c.installed) << (c.command ? c.command : "(unset)");
+    }
+    {
+        ScopedEnv designer("VARNIX_LABEL_DESIGNER", (dir / "bin/designer").string());
+        EXPECT_TRUE(LabelDesignerInstalled());
+    }
+    {
+        ScopedEnv designer("VARNIX_LABEL_DESIGNER", "");
+        EXPECT_EQ(StartLabelDesigner(), ENOENT);
+    }
+}
+
+TEST(LabelDesignerTest, StartsTheCommandDetachedAndCollectsIt) {
+    TempDir dir;
+    WriteRecorder(dir / "designer", dir / "out");
+    ScopedEnv designer("VARNIX_LABEL_DESIGNER", (dir / "designer").string() + "  --label  disc");
+    ASSERT_EQ(StartLabelDesigner(), 0);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "out"); }));
+    const std::string out = ReadFile(dir / "out");
+    const std::string pid = out.substr(0, out.find('\n'));
+    EXPECT_EQ(out, pid + "\n--label\ndisc\n");
+    EXPECT_TRUE(Eventually([&] { return ProcessGone(pid); }))
+        << "designer " << pid << " not reaped";
+}
+
 }  // namespace
 }  // namespace varnix::platform

@@ -444,17 +444,22 @@ TEST_F(SubmitTest, ProgressOfTheDataCopyIsReported) {
     ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
     EXPECT_EQ(recorder.last.bytesDone, 6u);
     EXPECT_EQ(recorder.last.bytesTotal, 6u);
+    EXPECT_FALSE(recorder.last.currentFile.empty());
 }
 
 TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
     WriteFile(share + "/Status/QZSTATUS.TXT", "[System]\r\nSystemStatus=Offline\r\n");
     test::CountingClock clock;
     bool offlineAsked = false;
+    // The window disables its buttons here: after the offline question, before the submission.
+    std::vector<std::size_t> messagesBeforeSubmit;
+    ctx.beforeSubmit = [&] { messagesBeforeSubmit.push_back(ui.messages.size()); };
 
     ui.answers = {Answer::No};
     EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
               SubmitOutcome::NotSubmitted);
     EXPECT_TRUE(offlineAsked);
+    EXPECT_TRUE(messagesBeforeSubmit.empty());
     EXPECT_EQ(ui.Texts(),
               (std::vector<std::string>{
                   "The server \\\\SRV is offline.  Are you sure you want to submit this "
@@ -466,6 +471,7 @@ TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
     EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
               SubmitOutcome::SubmittedViewStatus);
     ASSERT_EQ(ui.messages.size(), 1u) << "the offline question is asked once per run";
+    EXPECT_EQ(messagesBeforeSubmit, std::vector<std::size_t>{0});
     EXPECT_EQ(ui.messages[0].text,
               "PC7, your job has been submitted, would you like to view the server status?");
     EXPECT_EQ(ui.messages[0].caption, "Alert");

@@ -37,6 +37,13 @@ std::optional<std::string> ScriptedUi::OpenFileName(const std::string& title,
     return NextFile();
 }
 
+std::optional<std::string> ScriptedUi::OpenFileNameAt(const std::string& title,
+                                                      const std::string& filter,
+                                                      const std::string& initialPath) {
+    fileDialogs_.push_back({FileAsked::Open, title, filter, initialPath});
+    return NextFile();
+}
+
 std::optional<std::string> ScriptedUi::SaveFileName(const std::string& initialName,
                                                     const std::string& filter) {
     fileDialogs_.push_back({FileAsked::Save, initialName, filter});

@@ -20,8 +20,9 @@ class ScriptedUi : public platform::UserInterface {
     };
     struct FileAsked {
         enum Kind { Open, Save, Folder } kind;
-        std::string titleOrName;  // the title, or the initial name of a save
-        std::string filter;       // empty for a folder
+        std::string titleOrName;       // the title, or the initial name of a save
+        std::string filter;            // empty for a folder
+        std::string initialPath = {};  // where an open dialog started, when it was given
     };
 
     // Answers for Message, in order. With the queue empty: Ok for an OK box,
@@ -35,6 +36,8 @@ class ScriptedUi : public platform::UserInterface {
                              platform::Buttons buttons) override;
     std::optional<std::string> OpenFileName(const std::string& title,
                                             const std::string& filter) override;
+    std::optional<std::string> OpenFileNameAt(const std::string& title, const std::string& filter,
+                                              const std::string& initialPath) override;
     std::optional<std::string> SaveFileName(const std::string& initialName,
                                             const std::string& filter) override;
     std::optional<std::string> ChooseFolder(const std::string& title) override;
