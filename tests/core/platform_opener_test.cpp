@@ -176,7 +176,7 @@ TEST(LabelDesignerTest, InstalledOnlyWhenTheCommandCanRun) {
         EXPECT_EQ(LabelDesignerInstalled(), c.installed) << (c.command ? c.command : "(unset)");
     }
     {
-        ScopedEnv designer("VARNIX_LABEL_DESIGNER", (dir / "bin/designer").string());
+        ScopedEnv designer("VARNIX_LABEL_DESIGNER", dir / "bin/designer");
         EXPECT_TRUE(LabelDesignerInstalled());
     }
     {
@@ -188,7 +188,7 @@ TEST(LabelDesignerTest, InstalledOnlyWhenTheCommandCanRun) {
 TEST(LabelDesignerTest, StartsTheCommandDetachedAndCollectsIt) {
     TempDir dir;
     WriteRecorder(dir / "designer", dir / "out");
-    ScopedEnv designer("VARNIX_LABEL_DESIGNER", (dir / "designer").string() + "  --label  disc");
+    ScopedEnv designer("VARNIX_LABEL_DESIGNER", dir / "designer" + "  --label  disc");
     ASSERT_EQ(StartLabelDesigner(), 0);
     ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "out"); }));
     const std::string out = ReadFile(dir / "out");
