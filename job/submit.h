@@ -32,7 +32,7 @@ struct SubmitContext {
     platform::CopyObserver* copyObserver = nullptr;  // progress and questions of the data copy
     std::string howToChooseServer = kChooseServerInWindow;  // told when the job has no server
     // The submit flow calls it once the offline question let the submission go on.
-    std::function<void()> beforeSubmit;
+    std::function<void()> beforeSubmit = nullptr;
 };
 
 // The companion parts of a disc image ("disc (1).gi" beside "disc.gi"), sorted
