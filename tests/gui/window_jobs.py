@@ -127,8 +127,8 @@ def data_job(app, world):
     a.click(button(app, "Data"))
     files = a.find(app, role="table", showing_only=True)
     # The list's menu: Add Files... opens the file dialog, where a path is typed.
-    a.click(files, with_mouse=True)
-    a.press_keys("shift+F10")
+    x, y = a.center(files)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
     a.click(a.find(app, role="menu item", name_contains="Add Files", showing_only=True))
     dialog = a.find(app, role="dialog", showing_only=True, timeout=20)
     name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
