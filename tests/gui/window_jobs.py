@@ -125,11 +125,18 @@ def print_only_job(app):
 
 def data_job(app, world):
     a.click(button(app, "Data"))
-    files = a.find(app, role="table", showing_only=True)
+    files = a.find(app, role="tree", showing_only=True)
     # The list's menu: Add Files... opens the file dialog, where a path is typed.
+    # A press while the splash is up only hides the splash: press until the menu shows.
     x, y = a.center(files)
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
-    a.click(a.find(app, role="menu item", name_contains="Add Files", showing_only=True))
+
+    def menu_item():
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
+        time.sleep(0.5)
+        found = a.find_all(app, role="menu item", name_contains="Add Files", showing_only=True)
+        return found[0] if found else None
+
+    a.click(a.wait_for(menu_item, 15, "the list's menu"))
     dialog = a.find(app, role="dialog", showing_only=True, timeout=20)
     name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
     a.set_text(name_box, os.path.join(world.src, "minutes.txt"))
