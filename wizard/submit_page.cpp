@@ -106,7 +106,7 @@ bool CSubmitPage::Submit(bool disableButtons) {
 
     BackgroundWork work(window(), *ui_);
     work_ = &work;
-    SubmitContext ctx{work.Ui(), statusFilePath_, computer, &work.Observer(), {}};
+    SubmitContext ctx{work.Ui(), statusFilePath_, computer, &work.Observer()};
     if (disableButtons) {
         ctx.beforeSubmit = [&] {
             work.OnWindowThread([&] {
