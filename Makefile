@@ -2,10 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build test test-sanitize fuzz soak demo bench screenshots format clean
+.PHONY: all deps build test test-sanitize fuzz soak demo bench screenshots install package format clean
 
 all: build
 
@@ -42,6 +43,15 @@ bench: build
 # The dialog templates and the real windows as PNG files in docs/screenshots.
 screenshots: build
 	scripts/screenshots $(BUILD) docs/screenshots
+
+# The programs, menu entry, file type, icons, manuals and completion under PREFIX
+# (DESTDIR honoured).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

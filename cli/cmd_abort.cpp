@@ -4,6 +4,7 @@
 #include "cli/cli_ui.h"
 #include "cli/command.h"
 #include "cli/common.h"
+#include "help/varnix_help.h"
 #include "job/job_description.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -70,37 +71,13 @@ int RunLog(const Args& args) {
 
 const Command& AbortCommand() {
     static const Command command{
-        "abort",
-        "ask a server to abort a job",
-        "usage: varnix abort IDENTIFIER [--server \\\\NAME] [--yes]\n"
-        "\n"
-        "Places the abort message IDENTIFIER.qzm in the server's share, as the status\n"
-        "window's Abort does. IDENTIFIER is the job's identifier as `varnix status` lists it.\n"
-        "  --server \\\\NAME   the server (default: the current server of the settings file)\n"
-        "  --yes             send it also when the server is offline (it is handled when the\n"
-        "                    server next comes online); without it an offline server is left\n"
-        "                    alone\n"
-        "Exit status 0 when the message was placed, 1 when the server is offline (without\n"
-        "--yes), an abort of the job is already waiting, or the message cannot be written.\n",
-        {{"--server", true}, {"--yes", false}},
-        RunAbort,
-        true};
+        "abort", help::kAbortUsage, {{"--server", true}, {"--yes", false}}, RunAbort, true};
     return command;
 }
 
 const Command& LogCommand() {
     static const Command command{
-        "log",
-        "open a server's log with the desktop's viewer (or print it)",
-        "usage: varnix log [--server \\\\NAME] [--print]\n"
-        "\n"
-        "Opens the server's log Log\\QZLog.txt in its share with the desktop's viewer\n"
-        "($VARNIX_VIEWER, else xdg-open), without waiting for it.\n"
-        "  --server \\\\NAME   the server (default: the current server of the settings file)\n"
-        "  --print           write the log to standard output instead\n"
-        "Exit status 1 when the viewer cannot be started or the log cannot be read.\n",
-        {{"--server", true}, {"--print", false}},
-        RunLog};
+        "log", help::kLogUsage, {{"--server", true}, {"--print", false}}, RunLog};
     return command;
 }
 

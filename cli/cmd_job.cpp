@@ -9,6 +9,7 @@
 #include "cli/common.h"
 #include "cli/json.h"
 #include "cli/progress.h"
+#include "help/varnix_help.h"
 #include "job/job_file.h"
 #include "job/local_items.h"
 #include "job/names.h"
@@ -458,113 +459,58 @@ int RunSubmit(const Args& args) {
 }  // namespace
 
 const Command& NewCommand() {
-    static const Command command{
-        "new",
-        "build a job from the option defaults and save it as a job file",
-        "usage: varnix new --type data|audio|image|print [--name NAME] [--server \\\\NAME]\n"
-        "                  [--priority N] [--copies N]\n"
-        "                  [--label-text TEXT | --print-file PATH [--merge-file PATH]]\n"
-        "                  [--image PATH] [--volume NAME] [option flags] [PATH...] -o JOBFILE\n"
-        "\n"
-        "Starts from the option defaults of the settings file, as a new job in the program.\n"
-        "  --type TYPE          data (files and folders), audio (.mp3 .wav .wma tracks in\n"
-        "                       playing order), image (--image PATH) or print (label only)\n"
-        "  --name NAME          the job name (default: JobN, chosen when submitted)\n"
-        "  --server \\\\NAME      the server (default: the current server)\n"
-        "  --priority N         0 (highest) to 9, default 4\n"
-        "  --copies N           1 to 10000, default 1\n"
-        "  --label-text TEXT    print TEXT with the sample label design\n"
-        "  --print-file PATH    print this label file; --merge-file PATH adds its merge file\n"
-        "  --volume NAME        the data disc's volume name\n"
-        "  --burn-speed S       Max, 52x, 48x, 40x, 32x, 24x, 16x, 12x, 8x, 4x, 2x, 1x\n"
-        "  --file-system F      Joliet, \"ISO Level 1\", \"ISO Level 2\", \"ISO Level 3\", UDF, "
-        "\"UDF 201\"\n"
-        "  option flags         --dvd --close-disc --delete-files --keep-files --reject-not-blank\n"
-        "                       --verify --set-now --mode2 --sao --notify --no-notify\n"
-        "  -o JOBFILE           the job file to write (.qjb); --force replaces an existing one\n",
-        {{"--type", true},
-         {"--name", true},
-         {"--server", true},
-         {"--priority", true},
-         {"--copies", true},
-         {"--label-text", true},
-         {"--print-file", true},
-         {"--merge-file", true},
-         {"--image", true},
-         {"--volume", true},
-         {"--burn-speed", true},
-         {"--file-system", true},
-         {"-o", true},
-         {"--force", false},
-         {"--dvd", false},
-         {"--close-disc", false},
-         {"--delete-files", false},
-         {"--keep-files", false},
-         {"--reject-not-blank", false},
-         {"--verify", false},
-         {"--set-now", false},
-         {"--mode2", false},
-         {"--sao", false},
-         {"--notify", false},
-         {"--no-notify", false}},
-        RunNew,
-        true};
+    static const Command command{"new",
+                                 help::kNewUsage,
+                                 {{"--type", true},
+                                  {"--name", true},
+                                  {"--server", true},
+                                  {"--priority", true},
+                                  {"--copies", true},
+                                  {"--label-text", true},
+                                  {"--print-file", true},
+                                  {"--merge-file", true},
+                                  {"--image", true},
+                                  {"--volume", true},
+                                  {"--burn-speed", true},
+                                  {"--file-system", true},
+                                  {"-o", true},
+                                  {"--force", false},
+                                  {"--dvd", false},
+                                  {"--close-disc", false},
+                                  {"--delete-files", false},
+                                  {"--keep-files", false},
+                                  {"--reject-not-blank", false},
+                                  {"--verify", false},
+                                  {"--set-now", false},
+                                  {"--mode2", false},
+                                  {"--sao", false},
+                                  {"--notify", false},
+                                  {"--no-notify", false}},
+                                 RunNew,
+                                 true};
     return command;
 }
 
 const Command& ShowCommand() {
-    static const Command command{
-        "show",
-        "print every field and entry of a job file (current or legacy layout)",
-        "usage: varnix show JOBFILE [--json]\n"
-        "\n"
-        "Loads the job file as the program does (copies outside 1 to 10000 become 1, a\n"
-        "priority outside 0 to 9 becomes 4) and prints every field and every entry.\n"
-        "  --json   one JSON object keyed by the record's field names, plus \"Files\"\n",
-        {{"--json", false}},
-        RunShow,
-        true};
+    static const Command command{"show", help::kShowUsage, {{"--json", false}}, RunShow, true};
     return command;
 }
 
 const Command& RequestCommand() {
     static const Command command{
-        "request",
-        "print the job request that submitting a job file would place",
-        "usage: varnix request JOBFILE [--server \\\\NAME]\n"
-        "\n"
-        "Writes to standard output, byte for byte with its CR LF line ends, the request\n"
-        "that submitting the job from this computer would place. Touches no share.\n"
-        "  --server \\\\NAME   the server to send it to instead of the job file's\n",
-        {{"--server", true}},
-        RunRequest,
-        true};
+        "request", help::kRequestUsage, {{"--server", true}}, RunRequest, true};
     return command;
 }
 
 const Command& SubmitCommand() {
-    static const Command command{
-        "submit",
-        "send a job file's job to its server",
-        "usage: varnix submit JOBFILE [--server \\\\NAME] [--overwrite] [--replace-same-name]\n"
-        "                     [--yes]\n"
-        "\n"
-        "Copies the job's data and print files into the server's share and places the\n"
-        "request last, as the program's Go button does. Messages go to standard error.\n"
-        "  --server \\\\NAME       send it to this server instead of the job file's\n"
-        "  --overwrite          replace the job's folder when it is already in the share\n"
-        "  --replace-same-name  when two entries have the same name (a.wav from two\n"
-        "                       folders), let the later replace the earlier in the copy;\n"
-        "                       without it that is an error and nothing is submitted\n"
-        "  --yes                submit even when the server is offline\n"
-        "Exit status 0 when the request was placed, 1 otherwise (also when a request for\n"
-        "the job is still waiting on the server).\n",
-        {{"--server", true},
-         {"--overwrite", false},
-         {"--replace-same-name", false},
-         {"--yes", false}},
-        RunSubmit,
-        true};
+    static const Command command{"submit",
+                                 help::kSubmitUsage,
+                                 {{"--server", true},
+                                  {"--overwrite", false},
+                                  {"--replace-same-name", false},
+                                  {"--yes", false}},
+                                 RunSubmit,
+                                 true};
     return command;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/json.h"
+#include "help/varnix_help.h"
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "platform/paths.h"
@@ -77,21 +78,7 @@ int Run(const Args& args) {
 
 const Command& ServersCommand() {
     static const Command command{
-        "servers",
-        "find the servers on the network (or list every machine)",
-        "usage: varnix servers [--all] [--json]\n"
-        "\n"
-        "Searches the machines of the network (the folders of the network root) for the\n"
-        "job share, one at a time, as the program's server search does (each machine gets\n"
-        "ServerSearchRetry waits of 20 ms), and prints each server found with its status\n"
-        "and drive space (at most 32), tab separated.\n"
-        "  --all    list every machine instead, by name, marked \"(server)\" when its status\n"
-        "           file can be read; no share probe\n"
-        "  --json   a JSON array instead of text: {\"server\", \"status\", \"drive_space\"}\n"
-        "           per server, or {\"machine\", \"server\", \"has_status_file\"} with --all\n"
-        "Exit status 0 also when none is found, 1 when the machines cannot be listed.\n",
-        {{"--all", false}, {"--json", false}},
-        Run};
+        "servers", help::kServersUsage, {{"--all", false}, {"--json", false}}, Run};
     return command;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/common.h"
+#include "help/varnix_help.h"
 #include "job/job_description.h"
 #include "platform/profile.h"
 #include "server/settings.h"
@@ -60,17 +61,7 @@ int Run(const Args& args) {
 }  // namespace
 
 const Command& SettingsCommand() {
-    static const Command command{
-        "settings",
-        "read the settings file as the program does at start and print it",
-        "usage: varnix settings [--server \\\\NAME]\n"
-        "\n"
-        "Finds the settings file (through the DataPath value), fills in missing option\n"
-        "defaults and the current server as the program does at start, then prints the\n"
-        "settings file path, the current server and the option defaults as Key=Value lines.\n"
-        "  --server \\\\NAME   make NAME the current server first\n",
-        {{"--server", true}},
-        Run};
+    static const Command command{"settings", help::kSettingsUsage, {{"--server", true}}, Run};
     return command;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/json.h"
+#include "help/varnix_help.h"
 #include "job/job_description.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -85,32 +86,15 @@ int RunOnline(const Args& args) {
 }  // namespace
 
 const Command& StatusCommand() {
-    static const Command command{
-        "status",
-        "show a server's state and its jobs",
-        "usage: varnix status [--server \\\\NAME] [--filter all|current|completed|mine] [--json]\n"
-        "\n"
-        "Reads the server's status file and prints its description, state and drive space,\n"
-        "then its jobs (current first, then completed; at most 99) with client and status.\n"
-        "  --server \\\\NAME   the server (default: the current server of the settings file)\n"
-        "  --filter WHICH    all (default), current, completed, or mine (sent from here)\n"
-        "  --json            one JSON object instead of text\n"
-        "Exit status 1 when the status file cannot be read (the defaults are printed).\n",
-        {{"--server", true}, {"--filter", true}, {"--json", false}},
-        RunStatus};
+    static const Command command{"status",
+                                 help::kStatusUsage,
+                                 {{"--server", true}, {"--filter", true}, {"--json", false}},
+                                 RunStatus};
     return command;
 }
 
 const Command& OnlineCommand() {
-    static const Command command{
-        "online",
-        "tell whether a server is running (exit status 0 online, 1 offline)",
-        "usage: varnix online [--server \\\\NAME]\n"
-        "\n"
-        "Reads the server's state up to five times, 100 ms apart, as the program does before\n"
-        "it sends a job. Exit status 0 when the server is online, 1 when it is offline.\n",
-        {{"--server", true}},
-        RunOnline};
+    static const Command command{"online", help::kOnlineUsage, {{"--server", true}}, RunOnline};
     return command;
 }
 

@@ -9,8 +9,7 @@ namespace varnix::cli {
 
 struct Command {
     const char* name;
-    const char* summary;  // one line for `varnix --help`
-    const char* usage;    // the full text of `varnix COMMAND --help`
+    const char* usage;  // the full text of `varnix COMMAND --help`
     std::vector<OptionSpec> options;
     int (*run)(const Args& args);
     bool takesOperands = false;  // words that are not options (paths, identifiers)

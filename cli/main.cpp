@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/common.h"
+#include "help/varnix_help.h"
 #include "platform/process.h"
 #include "server/settings.h"
 
@@ -19,22 +20,7 @@ const std::vector<const Command*>& Commands() {
     return commands;
 }
 
-void PrintHelp(std::ostream& out) {
-    out << "usage: varnix COMMAND [OPTIONS]\n"
-           "\n"
-           "The command-line client of a Varnix disc-publishing server.\n"
-           "\n"
-           "Commands:\n";
-    for (const Command* command : Commands()) {
-        std::string name = command->name;
-        name.resize(10, ' ');
-        out << "  " << name << command->summary << "\n";
-    }
-    out << "\n"
-           "Run `varnix COMMAND --help` for a command's options.\n"
-           "Environment: VARNIX_REGISTRY, VARNIX_NETWORK_ROOT, VARNIX_COMPUTERNAME,\n"
-           "XDG_CONFIG_HOME (see the README).\n";
-}
+void PrintHelp(std::ostream& out) { out << varnix::help::kVarnixHelp; }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "help/varnix_testserver_help.h"
+
 namespace varnix::testserver {
 
 namespace {
@@ -22,14 +24,7 @@ bool ParseValue(const std::string& text, Number low, Number high, Number& out) {
 
 }  // namespace
 
-std::string Usage() {
-    return "usage: varnix-testserver --name NAME [--root DIR] [--disc-seconds S] [--poll-ms MS]\n"
-           "                        [--description TEXT] [--drive-space MB] [--once] [--quiet]\n"
-           "Serves the job share of machine NAME at <root>/NAME/VarnixJobsNW (root:\n"
-           "$VARNIX_NETWORK_ROOT, else /mnt/varnix). Every disc takes S seconds (default 5);\n"
-           "the share is looked at every MS milliseconds (default 200). --once exits when\n"
-           "nothing is left to do; --quiet prints nothing but errors.\n";
-}
+std::string Usage() { return help::kVarnixTestserverHelp; }
 
 std::string ParseCommandLine(const std::vector<std::string>& args, CommandLine& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {

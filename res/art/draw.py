@@ -242,6 +242,17 @@ ic = ('<rect x="1" y="1" width="46" height="46" rx="9" fill="url(#tile)" stroke=
       '<path d="M 16 17 L 24 33 L 32 17" fill="none" stroke="#174ea6" stroke-width="4" stroke-linecap="round" stroke-linejoin="round"/>')
 write('icon', svg(48, 48, ic, ic_defs))
 
+# Job file icon (the desktop's picture for a saved job) ---------------------
+jf_defs = disc_defs('j') + ('<linearGradient id="page" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff"/>'
+                            '<stop offset="1" stop-color="#e3e9f1"/></linearGradient>')
+jf = ('<path d="M 8.5 1.5 h 21 l 11 11 v 34 h -32 z" fill="url(#page)" stroke="#5f6f82" stroke-width="1"/>'
+      '<path d="M 29.5 1.5 v 11 h 11" fill="#d3dce7" stroke="#5f6f82" stroke-width="1" stroke-linejoin="round"/>'
+      '<path d="M 13 7.5 h 12 M 13 11.5 h 12" stroke="#7f9cc0" stroke-width="1.5"/>'
+      + disc(24.5, 30, 12, 'j', stroke='#0f356f') +
+      '<path d="M 19.5 25.5 L 24.5 35.5 L 29.5 25.5" fill="none" stroke="#174ea6" stroke-width="2.8" '
+      'stroke-linecap="round" stroke-linejoin="round"/>')
+write('job_file', svg(48, 48, jf, jf_defs))
+
 # Image list 133: document, folder, musical note (16 x 16 each) ------------
 li = ('<path d="M 2.5 0.5 h 7 l 4 4 v 11 h -11 z" fill="#ffffff" stroke="#5f6f82"/>'
       '<path d="M 9.5 0.5 v 4 h 4" fill="#dfe6ee" stroke="#5f6f82"/>'

@@ -1,0 +1,22 @@
+# varnix_manual(TARGET PAGE): the manual page PAGE(1) and TARGET's help text
+# "help/PAGE_help.h" (with "_" for "-") (namespace varnix::help), both made from
+# packaging/man/PAGE.1.md, so the two cannot say different things.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(GNUInstallDirs)
+
+function(varnix_manual target page)
+    set(tool ${PROJECT_SOURCE_DIR}/packaging/man/manpage.py)
+    set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.md)
+    string(REPLACE "-" "_" stem ${page})
+    set(header ${PROJECT_BINARY_DIR}/help/help/${stem}_help.h)
+    set(man ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+    add_custom_command(OUTPUT ${header} ${man}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/help/help ${PROJECT_BINARY_DIR}/man
+        COMMAND Python3::Interpreter ${tool} ${source} --version ${PROJECT_VERSION}
+                --header ${header} --man ${man}
+        DEPENDS ${tool} ${source}
+        COMMENT "Manual page and help text of ${page}" VERBATIM)
+    target_sources(${target} PRIVATE ${header} ${man})
+    target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/help)
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()

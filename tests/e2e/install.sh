@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# An install into a scratch DESTDIR, checked with the desktop's own tools: the
+# desktop entry, the AppStream metainfo, the job file type (by name and by
+# content) with the client as its default, the icons, the manual pages and the
+# shell completion.
+set -euo pipefail
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$work/root" cmake --install "$VARNIX_BIN" --prefix /usr >"$work/install.log" ||
+    { cat "$work/install.log"; fail "cmake --install"; }
+usr="$work/root/usr"
+share="$usr/share"
+export PATH="$usr/bin:$PATH"
+gui=false
+[ -x "$usr/bin/varnix-client" ] && gui=true
+
+# The programs answer --help and --version from the installed place.
+"$usr/bin/varnix" --version | grep -qx "varnix [0-9.]*" || fail "varnix --version"
+"$usr/bin/varnix-testserver" --help | grep -q "^usage: varnix-testserver" || fail "varnix-testserver --help"
+if $gui; then
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none "$usr/bin/varnix-client" --help |
+        grep -q "^usage: varnix-client" || fail "varnix-client --help"
+fi
+# Every command the help lists has its own help.
+commands=$("$usr/bin/varnix" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z]*\) .*/\1/p')
+[ -n "$commands" ] || fail "varnix --help lists no commands"
+for command in $commands; do
+    "$usr/bin/varnix" "$command" --help | grep -q "^usage: varnix $command" || fail "varnix $command --help"
+done
+
+# Manual pages: each renders without a warning.
+export MANWIDTH=80
+for page in varnix varnix-testserver $($gui && echo varnix-client); do
+    file="$share/man/man1/$page.1.gz"
+    [ -f "$file" ] || fail "no manual page $page(1)"
+    warnings=$(man --warnings -l "$file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man $page: $warnings"
+    man -l "$file" 2>/dev/null | grep -q "^NAME" || fail "man $page renders nothing"
+done
+
+# Shell completion: commands, a command's options, server names, job files.
+mkdir -p "$work/net/SRV1/VarnixJobsNW" "$work/net/SRV2/VarnixJobsNW" "$work/net/PLAINPC" "$work/files"
+touch "$work/files/a.qjb" "$work/files/b.txt"
+completions() {
+    (
+        cd "$work/files"
+        export VARNIX_NETWORK_ROOT="$work/net"
+        # shellcheck disable=SC1091
+        source /usr/share/bash-completion/bash_completion
+        source "$share/bash-completion/completions/varnix"
+        COMP_WORDS=("$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        COMPREPLY=()
+        _varnix varnix "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+    )
+}
+while IFS='|' read -r line want; do
+    read -r -a words <<<"$line"
+    [[ $line == *" " ]] && words+=("")
+    got=$(completions "${words[@]}")
+    [ "$got" = "$want" ] || fail "completing '$line': got '$got', wanted '$want'"
+done <<'CASES'
+varnix s|servers settings show status submit 
+varnix status --f|--filter 
+varnix status --filter c|completed current 
+varnix new --ty|--type 
+varnix status --server |SRV1 SRV2 
+varnix abort X --server S|SRV1 SRV2 
+varnix show |a.qjb 
+varnix new x -o |a.qjb 
+CASES
+
+$gui || exit 0
+
+# The desktop entry and the metainfo, by their validators.
+desktop-file-validate "$share/applications/varnix-client.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$share/metainfo/org.varnix.client.metainfo.xml" || fail "appstreamcli validate"
+
+# Icons: the drawings and each bitmap at its size.
+for kind in apps/varnix-client mimetypes/application-x-varnix-job; do
+    [ -s "$share/icons/hicolor/scalable/$kind.svg" ] || fail "no scalable icon $kind"
+    for size in 16 22 24 32 48 64 128 256; do
+        file --brief "$share/icons/hicolor/${size}x${size}/$kind.png" | grep -q "PNG image data, $size x $size" ||
+            fail "icon $kind at $size"
+    done
+done
+
+# The job file type: a MIME database of the install only, in a scratch XDG_DATA_HOME.
+command -v mimetype >/dev/null || fail "xdg-mime needs mimetype (libfile-mimeinfo-perl)"
+export XDG_DATA_HOME="$work/xdg" XDG_DATA_DIRS="$work/none" XDG_CONFIG_HOME="$work/config"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+mkdir -p "$XDG_DATA_HOME/mime/packages" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+cp "$share"/mime/packages/*.xml "$XDG_DATA_HOME/mime/packages/"
+cp "$share/applications/varnix-client.desktop" "$XDG_DATA_HOME/applications/"
+update-mime-database "$XDG_DATA_HOME/mime"
+update-desktop-database "$XDG_DATA_HOME/applications"
+
+export VARNIX_REGISTRY="$work/none.ini" VARNIX_NETWORK_ROOT="$work/net" VARNIX_COMPUTERNAME=PC1
+"$usr/bin/varnix" new --type data --server '\\SRV1' "$work/files/b.txt" -o "$work/job.qjb" \
+    >"$work/new.log" 2>&1 || { cat "$work/new.log"; fail "varnix new"; }
+cp "$work/job.qjb" "$work/renamed job.dat"
+cp "$work/job.qjb" "$work/noextension"
+# Four spaces at the start without the closing marker are not enough.
+{ printf '    '; head -c 1610 /dev/zero; } >"$work/almost.dat"
+printf 'notes\n' >"$work/notes.dat"
+while IFS='|' read -r name want; do
+    got=$(xdg-mime query filetype "$work/$name")
+    [ "$got" = "$want" ] || fail "xdg-mime query filetype $name: $got, not $want"
+done <<'CASES'
+job.qjb|application/x-varnix-job
+renamed job.dat|application/x-varnix-job
+noextension|application/x-varnix-job
+almost.dat|application/octet-stream
+notes.dat|text/plain
+CASES
+got=$(xdg-mime query default application/x-varnix-job)
+[ "$got" = varnix-client.desktop ] || fail "default for job files: '$got'"
+echo "install checks passed"
