@@ -126,18 +126,28 @@ def print_only_job(app):
 def data_job(app, world):
     a.click(button(app, "Data"))
     files = a.find(app, role="tree", showing_only=True)
-    # The list's menu: Add Files... opens the file dialog, where a path is typed.
-    # A press while the splash is up only hides the splash: press until the menu shows.
+    # The list's menu: its first item, Add Files..., opens the file dialog,
+    # where a path is typed. Qt does not put popup menus on the accessibility
+    # bus, so the item is chosen by key. A press while the splash is up only
+    # hides the splash: press until the dialog shows.
     x, y = a.center(files)
+    before = {a.name(d) for d in a.find_all(app, role="dialog")}
 
-    def menu_item():
+    def new_dialogs():
+        return [d for d in a.find_all(app, role="dialog", showing_only=True)
+                if a.name(d) not in before]
+
+    def file_dialog():
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
         time.sleep(0.5)
-        found = a.find_all(app, role="menu item", name_contains="Add Files", showing_only=True)
+        a.press_keys("Down", "Return")
+        found = new_dialogs()
+        if not found:
+            time.sleep(1)
+            found = new_dialogs()
         return found[0] if found else None
 
-    a.click(a.wait_for(menu_item, 15, "the list's menu"))
-    dialog = a.find(app, role="dialog", showing_only=True, timeout=20)
+    dialog = a.wait_for(file_dialog, 30, "the file dialog from the list's menu")
     name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
     a.set_text(name_box, os.path.join(world.src, "minutes.txt"))
     a.click(a.find(dialog, role="push button", name="Open", showing_only=True))
