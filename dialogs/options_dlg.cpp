@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstring>
 #include <utility>
 
 #include "dialogs/search_dlg.h"
@@ -150,7 +151,9 @@ void COptionsDlg::OnSet() {
     SetField(options.VolumeName, CutToBytes(volume ? volume->text() : QString(), kVolumeNameMax));
     for (const CheckOption& check : kChecks) {
         const QCheckBox* box = Check(check.id);
-        options.*check.field = box && box->isChecked() ? 1 : 0;
+        // The record is packed: its fields may sit unaligned.
+        const std::int32_t value = box && box->isChecked() ? 1 : 0;
+        std::memcpy(&(options.*check.field), &value, sizeof value);
     }
     // Text typed into a list's edit field that is no entry chooses nothing.
     auto chosen = [this](int id) {
