@@ -3,10 +3,12 @@
 # packaging/man/PAGE.1.md, so the two cannot say different things.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 include(GNUInstallDirs)
+# Also included by builds of their own (fuzz/), whose project folder is not this one.
+set(VARNIX_MAN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/man)
 
 function(varnix_manual target page)
-    set(tool ${PROJECT_SOURCE_DIR}/packaging/man/manpage.py)
-    set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.md)
+    set(tool ${VARNIX_MAN_SOURCES}/manpage.py)
+    set(source ${VARNIX_MAN_SOURCES}/${page}.1.md)
     string(REPLACE "-" "_" stem ${page})
     set(header ${PROJECT_BINARY_DIR}/help/help/${stem}_help.h)
     set(man ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
