@@ -7,35 +7,14 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/fd.h"
+
 namespace varnix::platform {
 
 namespace {
 
-int LastError() { return errno != 0 ? errno : EIO; }
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : LastError();
-    }
-
-  private:
-    int fd_;
-};
+using internal::Fd;
+using internal::LastError;
 
 // Opens the folder that holds relative's last part, following no link below
 // root; name receives that last part.

@@ -19,38 +19,15 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/fd.h"
 #include "platform/paths.h"
 
 namespace varnix::platform {
 
 namespace {
 
-int LastError() { return errno != 0 ? errno : EIO; }
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // 0 or the error number; a write-back failure of the file shows here.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : LastError();
-    }
-
-  private:
-    int fd_;
-};
+using internal::Fd;
+using internal::LastError;
 
 std::string Dirname(const std::string& path) {
     const std::size_t slash = path.rfind('/');
