@@ -15,6 +15,7 @@ namespace {
 
 using internal::Fd;
 using internal::LastError;
+using internal::WriteAll;
 
 // Opens the folder that holds relative's last part, following no link below
 // root; name receives that last part.
@@ -37,19 +38,6 @@ int OpenParent(const std::string& root, const std::string& relative, Fd& folder,
         folder = std::move(next);
         begin = slash + 1;
     }
-}
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return LastError();
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <utility>
 
 namespace varnix::platform::internal {
@@ -35,5 +36,19 @@ class Fd {
   private:
     int fd_;
 };
+
+// 0 or the error number; a write cut short by a signal goes on.
+inline int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return LastError();
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 }  // namespace varnix::platform::internal

@@ -28,6 +28,7 @@ namespace {
 
 using internal::Fd;
 using internal::LastError;
+using internal::WriteAll;
 
 std::string Dirname(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -66,19 +67,6 @@ int OpenTempBeside(const std::string& path, mode_t mode, std::string& name) {
     }
     errno = EEXIST;
     return -1;
-}
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return LastError();
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 // Overwrites an existing file through its own name. Cut to the new length only
@@ -342,13 +330,20 @@ std::optional<std::string> CreateTempFile(const std::string& prefix) {
     return name;
 }
 
-int CopyFileNoReplace(const std::string& from, const std::string& to) {
-    Fd in(::open(LocalPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// Opens a source that must be a plain file; 0 or the error number.
+static int OpenRegularFile(const std::string& path, Fd& in, struct stat& st) {
+    in = Fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!in.valid()) return LastError();
-    struct stat st {};
     if (::fstat(in.get(), &st) != 0) return LastError();
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
+    return 0;
+}
+
+int CopyFileNoReplace(const std::string& from, const std::string& to) {
+    Fd in;
+    struct stat st {};
+    if (const int error = OpenRegularFile(from, in, st)) return error;
 
     const std::string target = LocalPath(to);
     Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
@@ -363,12 +358,9 @@ int CopyFileNoReplace(const std::string& from, const std::string& to) {
 }
 
 int PlaceFileNoReplace(const std::string& from, const std::string& to) {
-    Fd in(::open(LocalPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!in.valid()) return LastError();
+    Fd in;
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return LastError();
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (const int error = OpenRegularFile(from, in, st)) return error;
 
     const std::string target = LocalPath(to);
     std::string temp;
