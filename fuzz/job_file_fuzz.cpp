@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::memcmp(job.Server, holder.Server, sizeof job.Server) == 0);
         FUZZ_CHECK(std::memcmp(job.ShareFolder, holder.ShareFolder, sizeof job.ShareFolder) == 0);
         FUZZ_CHECK(job.Reserved == holder.Reserved);
-        for (const std::string& entry : files) FUZZ_CHECK(entry.size() < 260);
+        // A slot without its terminator is kept whole.
+        for (const std::string& entry : files) FUZZ_CHECK(entry.size() <= 260);
     } else {
         // Only the fixes of a current record may differ from its bytes.
         JobDescription raw;
