@@ -79,6 +79,14 @@ JobDescription StartingJob(Files& files) {
     return job;
 }
 
+// A local text as a record holds it, in the server's code page; a text the code
+// page cannot hold is refused, naming it.
+std::optional<std::string> Held(const std::string& text) {
+    std::optional<std::string> held = platform::ToCodePage(text);
+    if (!held) Fail(platform::OutsideCodePageMessage(text));
+    return held;
+}
+
 bool Load(const std::string& path, JobDescription& job, Files& files) {
     CliUi ui(false, false);
     job = StartingJob(files);
@@ -138,7 +146,9 @@ int RunNew(const Args& args) {
             Fail(UnsafeNameMessage("job name", *name) + " (at most 31 characters)");
             return kExitUsage;
         }
-        SetField(job.JobID, *name);
+        const auto held = Held(*name);
+        if (!held) return kExitUsage;
+        SetField(job.JobID, *held);
     }
     if (const auto priority = args.Get("--priority")) {
         const auto value = WholeNumber(*priority, 0, 9);
@@ -157,20 +167,31 @@ int RunNew(const Args& args) {
         job.Copies = *value;
     }
     if (const auto text = args.Get("--label-text")) {
+        const auto held = Held(*text);
+        if (!held) return kExitUsage;
         job.PrintEnabled = 1;
         job.UseLabelText = 1;
-        SetField(job.LabelText, *text);
+        SetField(job.LabelText, *held);
     } else if (const auto print = args.Get("--print-file")) {
+        const auto held = Held(std::filesystem::absolute(*print).string());
+        if (!held) return kExitUsage;
         job.PrintEnabled = 1;
         job.UseLabelText = 0;
-        SetField(job.PrintLabel, std::filesystem::absolute(*print).string());
-        if (const auto merge = args.Get("--merge-file"))
-            SetField(job.MergeFile, std::filesystem::absolute(*merge).string());
+        SetField(job.PrintLabel, *held);
+        if (const auto merge = args.Get("--merge-file")) {
+            const auto heldMerge = Held(std::filesystem::absolute(*merge).string());
+            if (!heldMerge) return kExitUsage;
+            SetField(job.MergeFile, *heldMerge);
+        }
     } else if (type->type == PrintOnly) {
         Fail("a print job needs --label-text or --print-file");
         return kExitUsage;
     }
-    if (const auto volume = args.Get("--volume")) SetField(job.Options.VolumeName, *volume);
+    if (const auto volume = args.Get("--volume")) {
+        const auto held = Held(*volume);
+        if (!held) return kExitUsage;
+        SetField(job.Options.VolumeName, *held);
+    }
     for (const OptionFlag& flag : kOptionFlags)
         if (args.Has(flag.flag)) SetOption(job.Options, flag.field, flag.value);
     if (const auto speed = args.Get("--burn-speed")) {
@@ -197,8 +218,11 @@ int RunNew(const Args& args) {
             Fail("an image job takes --image PATH and no other paths");
             return kExitUsage;
         }
-        SetField(job.ImageFile, std::filesystem::absolute(*image).string());
-        total = GetTreeSize(GetField(job.ImageFile));
+        const std::string full = std::filesystem::absolute(*image).string();
+        const auto held = Held(full);
+        if (!held) return kExitUsage;
+        SetField(job.ImageFile, *held);
+        total = GetTreeSize(full);
     } else if (type->type == PrintOnly) {
         if (!args.positionals.empty()) {
             Fail("a print job takes no paths");
@@ -220,7 +244,9 @@ int RunNew(const Args& args) {
                 Fail(path + ": an audio job takes .mp3, .wav and .wma files only");
                 return kExitUsage;
             }
-            files.push_back(full);
+            const auto held = Held(full);
+            if (!held) return kExitUsage;
+            files.push_back(*held);
             total += GetTreeSize(full);
         }
     }

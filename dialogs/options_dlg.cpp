@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "dialogs/search_dlg.h"
+#include "platform/text.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
+#include "res/system_text.h"
 #include "res/tooltips.h"
 #include "server/settings.h"
 
@@ -41,12 +43,11 @@ constexpr CheckOption kChecks[] = {
     {COptionsDlg::kUseMergeFile, &JobOptions::UseMergeFile},
 };
 
-// At most `bytes` bytes of UTF-8, never half a character.
+// The typed text in the server's code page, at most `bytes` long.
 std::string CutToBytes(const QString& text, int bytes) {
-    QString cut = text;
-    while (cut.toUtf8().size() > bytes) cut.chop(1);
-    if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-    return cut.toStdString();
+    std::string cut = platform::ToCodePageReplacing(res::ToLocal(text));
+    if (cut.size() > static_cast<std::size_t>(bytes)) cut.resize(static_cast<std::size_t>(bytes));
+    return cut;
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ bool COptionsDlg::OnInitDialog() {
         check(kDvd, options.DVD);
         check(kCloseDisc, options.CloseDisc);
         if (auto* volume = res::ControlAs<QLineEdit>(this, kVolumeName))
-            volume->setText(QString::fromStdString(GetField(options.VolumeName)));
+            volume->setText(res::FromSystem(GetField(options.VolumeName)));
         check(kVerifyDisc, options.VerifyDisc);
         check(kSetNow, options.SetNow);
         check(kMode2, options.Mode2);

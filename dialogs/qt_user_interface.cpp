@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "res/strings.h"
+#include "res/system_text.h"
 
 namespace varnix {
 
@@ -13,8 +14,8 @@ namespace {
 using platform::Answer;
 using platform::Buttons;
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string ToUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+using res::FromSystem;
+using res::ToLocal;
 
 QMessageBox::Icon IconFor(const QString& caption, Buttons buttons) {
     if (caption == QLatin1String("Error")) return QMessageBox::Critical;
@@ -38,8 +39,8 @@ void QtUserInterface::SetOwner(QWidget* owner) { owner_ = owner; }
 
 Answer QtUserInterface::Message(const std::string& text, const std::string& caption,
                                 Buttons buttons) {
-    const QString title = caption.empty() ? res::ApplicationTitle() : FromUtf8(caption);
-    QMessageBox box(IconFor(title, buttons), title, FromUtf8(text), QMessageBox::NoButton,
+    const QString title = caption.empty() ? res::ApplicationTitle() : FromSystem(caption);
+    QMessageBox box(IconFor(title, buttons), title, FromSystem(text), QMessageBox::NoButton,
                     owner_.data());
     box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
@@ -92,7 +93,7 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
 }
 
 QString QtUserInterface::ToQtFilter(const std::string& filter) {
-    QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+    QStringList parts = FromSystem(filter).split(QLatin1Char('|'));
     while (!parts.isEmpty() && parts.back().isEmpty()) parts.removeLast();
     QStringList filters;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
@@ -120,43 +121,43 @@ QString QtUserInterface::ToQtFilter(const std::string& filter) {
 
 std::optional<std::string> QtUserInterface::OpenFileName(const std::string& title,
                                                          const std::string& filter) {
-    const QString path =
-        QFileDialog::getOpenFileName(owner_.data(), FromUtf8(title), QString(), ToQtFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(owner_.data(), FromSystem(title), QString(),
+                                                      ToQtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
-    return ToUtf8(path);
+    return ToLocal(path);
 }
 
 std::optional<std::string> QtUserInterface::OpenFileNameAt(const std::string& title,
                                                            const std::string& filter,
                                                            const std::string& initialPath) {
-    const QString path = QFileDialog::getOpenFileName(owner_.data(), FromUtf8(title),
-                                                      FromUtf8(initialPath), ToQtFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(owner_.data(), FromSystem(title),
+                                                      FromSystem(initialPath), ToQtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
-    return ToUtf8(path);
+    return ToLocal(path);
 }
 
 std::vector<std::string> QtUserInterface::OpenFileNames(const std::string& title,
                                                         const std::string& filter) {
     std::vector<std::string> result;
-    const QStringList paths = QFileDialog::getOpenFileNames(owner_.data(), FromUtf8(title),
+    const QStringList paths = QFileDialog::getOpenFileNames(owner_.data(), FromSystem(title),
                                                             QString(), ToQtFilter(filter));
-    for (const QString& path : paths) result.push_back(ToUtf8(path));
+    for (const QString& path : paths) result.push_back(ToLocal(path));
     return result;
 }
 
 std::optional<std::string> QtUserInterface::SaveFileName(const std::string& initialName,
                                                          const std::string& filter) {
     const QString path = QFileDialog::getSaveFileName(owner_.data(), QStringLiteral("Save As"),
-                                                      FromUtf8(initialName), ToQtFilter(filter),
+                                                      FromSystem(initialName), ToQtFilter(filter),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
-    return ToUtf8(path);
+    return ToLocal(path);
 }
 
 std::optional<std::string> QtUserInterface::ChooseFolder(const std::string& title) {
-    const QString path = QFileDialog::getExistingDirectory(owner_.data(), FromUtf8(title));
+    const QString path = QFileDialog::getExistingDirectory(owner_.data(), FromSystem(title));
     if (path.isEmpty()) return std::nullopt;
-    return ToUtf8(path);
+    return ToLocal(path);
 }
 
 }  // namespace varnix

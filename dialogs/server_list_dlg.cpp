@@ -7,6 +7,7 @@
 #include "dialogs/work_beside.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
+#include "res/system_text.h"
 #include "server/settings.h"
 #include "server/status.h"
 
@@ -75,7 +76,7 @@ void CServerListDlg::FillWithServers() {
         const ServerSummary summary = ReadServerSummary(server);
         auto* row = new QTreeWidgetItem(list_);
         row->setText(0, QString::fromStdString(server));
-        row->setText(1, QString::fromStdString(summary.status));
+        row->setText(1, res::FromSystem(summary.status));
         row->setText(2, QString::number(summary.driveSpace));
         row->setTextAlignment(1, Qt::AlignCenter);
         row->setTextAlignment(2, Qt::AlignCenter);

@@ -19,6 +19,7 @@
 #include "dialogs/search_dlg.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
+#include "res/system_text.h"
 #include "res/tooltips.h"
 #include "server/abort.h"
 #include "server/settings.h"
@@ -30,10 +31,15 @@ namespace {
 constexpr int kNameColumn = 0;
 constexpr int kClientColumn = 1;
 constexpr int kStatusColumn = 2;
+constexpr int kKeyRole = Qt::UserRole;  // name column: the job's key as the server wrote it
 
 template <std::size_t N>
 QString Text(const char (&field)[N]) {
-    return QString::fromStdString(GetField(field));
+    return res::FromSystem(GetField(field));
+}
+
+std::string KeyOf(const QTreeWidgetItem* item) {
+    return item ? item->data(kNameColumn, kKeyRole).toByteArray().toStdString() : std::string();
 }
 
 }  // namespace
@@ -145,8 +151,8 @@ void CStatusDlg::OnListClick() { Request(kDetailsPart); }
 void CStatusDlg::OnAbort() {
     const int mark = SelectionMark();
     if (mark < 0) return;
-    const std::string jobId = list_->topLevelItem(mark)->text(kNameColumn).toStdString();
-    RequestAbort(jobId, job_, statusPath_, services_.GetUi(), services_.GetClock());
+    RequestAbort(KeyOf(list_->topLevelItem(mark)), job_, statusPath_, services_.GetUi(),
+                 services_.GetClock());
 }
 
 void CStatusDlg::OnServerLog() {
@@ -293,13 +299,14 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
     }
     QSet<QString> listed;
     for (auto it = jobNames_.rbegin(); it != jobNames_.rend(); ++it) {
-        const QString name = QString::fromStdString(*it);
+        const QString name = res::FromSystem(*it);
         listed.insert(name);
         const JobStatusEntry entry = ReadJobStatus(status, *it);
         QTreeWidgetItem*& item = rows[name];
         if (!item) {
             item = new QTreeWidgetItem();
             item->setText(kNameColumn, name);
+            item->setData(kNameColumn, kKeyRole, QByteArray::fromStdString(*it));
             item->setTextAlignment(kStatusColumn, Qt::AlignCenter);
             list_->insertTopLevelItem(0, item);
         }
@@ -326,9 +333,7 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
 
 void CStatusDlg::ShowDetails(const StatusSnapshot& status, int row) {
     QTreeWidgetItem* item = list_ ? list_->topLevelItem(row) : nullptr;
-    const std::string jobId =
-        item ? item->text(kNameColumn).left(kJobNameMax).toStdString() : std::string();
-    const JobStatusEntry entry = ReadJobStatus(status, jobId);
+    const JobStatusEntry entry = ReadJobStatus(status, KeyOf(item).substr(0, kJobNameMax));
     SetLabel(kDetailsBox,
              QStringLiteral("Job: %1, Client: %2").arg(Text(entry.JobID), Text(entry.ClientID)));
     SetLabel(kCurrentStatus, Text(entry.CurrentStatus));

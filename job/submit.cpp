@@ -138,8 +138,10 @@ bool PlaceSampleLabel(const JobDescription& job, const Placement& place,
 }  // namespace
 
 std::optional<std::vector<std::string>> FindImageParts(const std::string& imagePath, int limit) {
-    const std::string image = GetFileNamePart(imagePath);
-    const fs::path folder = fs::path(platform::LocalPath(imagePath)).parent_path();
+    // Compared with the names on the disk, so taken as the disk has it.
+    const std::string local = platform::LocalPath(imagePath);
+    const std::string image = GetFileNamePart(local);
+    const fs::path folder = fs::path(local).parent_path();
     const std::string prefix = image.size() >= 3 ? image.substr(0, image.size() - 3) : "";
     const std::size_t bracket = image.size() >= 2 ? image.size() - 2 : 0;
 

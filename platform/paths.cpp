@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace varnix::platform {
 
 namespace {
@@ -22,11 +24,14 @@ std::string NetworkRoot() {
 }
 
 std::string LocalPath(std::string_view path) {
-    if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') return std::string(path);
+    // A local path is already UTF-8 and comes back as it is; a path from a record
+    // is in the code page, and only its characters beyond ASCII change.
+    std::string text = ToUtf8(path);
+    if (text.size() < 2 || text[0] != '\\' || text[1] != '\\') return text;
     std::string local = NetworkRoot();
     if (!local.empty() && local.back() == '/') local.pop_back();
     local += '/';
-    for (char c : path.substr(2)) local += c == '\\' ? '/' : c;
+    for (char c : std::string_view(text).substr(2)) local += c == '\\' ? '/' : c;
     return local;
 }
 

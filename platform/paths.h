@@ -11,7 +11,8 @@ std::string NetworkRoot();
 
 // Maps a path text of the system (UNC or local) to the local file system.
 // UNC texts go below NetworkRoot() with "/" separators; other texts are local
-// paths and come back unchanged.
+// paths. A text in the code page (from a record, a job file or the server) is
+// made UTF-8 on the way (ToUtf8): well-formed UTF-8 comes back unchanged.
 std::string LocalPath(std::string_view path);
 
 // Where a bare settings file name lands: $XDG_CONFIG_HOME/varnix/, else

@@ -26,6 +26,39 @@ char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
     return c;
 }
 
+// The code-page byte for c; 0 when the code page has no character for it.
+unsigned char CodePageByte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
+    for (unsigned char i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
+// utf8 in the code page; replacement for each character it has not (0: give up).
+std::optional<std::string> Encode(std::string_view utf8, char replacement) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0, n = 0; i < utf8.size(); i += n) {
+        n = Utf8SequenceLength(utf8, i);
+        if (n == 0) {
+            if (!replacement) return std::nullopt;
+            out += replacement;
+            n = 1;
+            continue;
+        }
+        std::size_t length = 0;
+        const char32_t c = Decode(utf8, i, length);
+        const unsigned char byte = CodePageByte(c);
+        if (byte == 0 && c != 0) {
+            if (!replacement) return std::nullopt;
+            out += replacement;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -91,6 +124,23 @@ std::string ToUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+std::optional<std::string> ToCodePage(std::string_view utf8) {
+    std::optional<std::string> text = Encode(utf8, 0);
+    if (text && ToUtf8(*text) != utf8) return std::nullopt;
+    return text;
+}
+
+std::string ToCodePageReplacing(std::string_view utf8) { return *Encode(utf8, '?'); }
+
+std::string OutsideCodePageMessage(std::string_view name) {
+    std::string text = "\"";
+    text += TerminalText(name);
+    text += "\" holds characters that the server's code page (";
+    text += kCodePageName;
+    text += ") cannot hold. Rename it, or leave it out of the job.";
+    return text;
 }
 
 std::string TerminalText(std::string_view text, std::string_view keep) {

@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // Texts at the boundary between the server's single-byte code page
-// (Windows-1252) and this system's UTF-8 terminals, files and JSON.
+// (Windows-1252) and this system's UTF-8 terminals, files and JSON. Records, job
+// files and requests hold code-page text; everything local is UTF-8.
 namespace varnix::platform {
+
+inline constexpr const char* kCodePageName = "Windows-1252";
 
 // Length of the well-formed UTF-8 sequence that starts at text[i]: no overlong
 // forms, no surrogates, nothing beyond U+10FFFF. 0 when there is none.
@@ -23,6 +27,19 @@ void AppendUtf8(std::string& out, char32_t c);
 // Always well-formed UTF-8: well-formed sequences are kept, every other byte is
 // taken as the Windows-1252 character it stands for.
 std::string ToUtf8(std::string_view text);
+
+// A local (UTF-8) text in the code page, for a record, a job file or a request.
+// nullopt when it holds a character the code page has not, is not well-formed
+// UTF-8, or would read back as another text: ToUtf8 gives back exactly the
+// given text for every result ("Ã©" in the code page reads back as "é").
+std::optional<std::string> ToCodePage(std::string_view utf8);
+
+// ToCodePage for a text typed by the user that is not a name (a label text):
+// what the code page cannot hold becomes '?', as a Windows edit field would make it.
+std::string ToCodePageReplacing(std::string_view utf8);
+
+// The message for a name ToCodePage refuses.
+std::string OutsideCodePageMessage(std::string_view name);
 
 // ToUtf8, with every control character (C0, DEL and C1) except those in keep
 // shown as '?': a text from a file can then never move the cursor, clear the

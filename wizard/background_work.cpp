@@ -15,6 +15,7 @@
 #include "job/local_items.h"
 #include "job/request.h"
 #include "job/text_format.h"
+#include "res/system_text.h"
 
 namespace varnix {
 
@@ -26,9 +27,7 @@ using platform::Buttons;
 constexpr int kPollMs = 50;
 constexpr int kBarSteps = 1000;
 
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using res::FromSystem;
 
 bool IsInput(QEvent::Type type) {
     switch (type) {
@@ -90,11 +89,11 @@ CCopyProgressDlg::CCopyProgressDlg(QWidget* parent)
 void CCopyProgressDlg::Show(const platform::CopyProgress& progress) {
     const std::string name = GetFileNamePart(progress.currentFile);
     file_->setText(name.empty() ? QStringLiteral("Copying...")
-                                : QStringLiteral("Copying %1").arg(FromUtf8(name)));
-    file_->setToolTip(FromUtf8(progress.currentFile));
+                                : QStringLiteral("Copying %1").arg(FromSystem(name)));
+    file_->setToolTip(FromSystem(progress.currentFile));
     amount_->setText(QStringLiteral("%1 of %2, %3 of %4 files")
-                         .arg(FromUtf8(FormatSize(progress.bytesDone)),
-                              FromUtf8(FormatSize(progress.bytesTotal)))
+                         .arg(FromSystem(FormatSize(progress.bytesDone)),
+                              FromSystem(FormatSize(progress.bytesTotal)))
                          .arg(progress.filesDone)
                          .arg(progress.filesTotal));
     int steps = 0;

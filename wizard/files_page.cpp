@@ -21,6 +21,7 @@
 #include "res/dialog_builder.h"
 #include "res/menus.h"
 #include "res/strings.h"
+#include "res/system_text.h"
 #include "res/tooltips.h"
 #include "wizard/page_setup.h"
 
@@ -45,13 +46,13 @@ constexpr int kIconBitmap = 133;
 constexpr int kSizeRole = Qt::UserRole;        // column 1: the bytes the row counts
 constexpr int kTicketRole = Qt::UserRole + 1;  // column 1: the measure under way, 0 when none
 constexpr int kIconRole = Qt::UserRole;        // column 0: the icon's number
+constexpr int kPathRole = Qt::UserRole;        // column 2: the path as the job holds it
 
 constexpr char kPasteRefused[] =
     "The paste operation contained some invalid files, these files were not added";
 constexpr char kGnomeFiles[] = "x-special/gnome-copied-files";
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string ToUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+using res::FromSystem;
 
 void Show(QWidget* page, std::initializer_list<int> ids, bool show) {
     for (int id : ids) {
@@ -67,7 +68,7 @@ class BoxUi : public platform::UserInterface {
     explicit BoxUi(QWidget* owner) : owner_(owner) {}
     platform::Answer Message(const std::string& text, const std::string& caption,
                              platform::Buttons) override {
-        QMessageBox::warning(owner_, FromUtf8(caption), FromUtf8(text));
+        QMessageBox::warning(owner_, FromSystem(caption), FromSystem(text));
         return platform::Answer::Ok;
     }
 
@@ -100,7 +101,7 @@ bool CFilesPage::OnInitDialog() {
     SetTemplateTexts(this);
     if (!res::InstallAccelerators(kAccelerators, this,
                                   [this](int command) { OnCommand(command); })) {
-        ui_->Message("The accelerator table was not loaded", ToUtf8(res::ApplicationTitle()),
+        ui_->Message("The accelerator table was not loaded", res::ToLocal(res::ApplicationTitle()),
                      platform::Buttons::Ok);
     }
     icons_.clear();
@@ -147,12 +148,12 @@ void CFilesPage::OnPageShown() {
         Show(this, {kSize, kSizeLabel}, true);
         Show(this, {kList}, false);
         Show(this, {kBrowseImage, kImagePath}, true);
-        SetText(kImagePath, FromUtf8(GetField(job_.ImageFile)));
+        SetText(kImagePath, FromSystem(GetField(job_.ImageFile)));
         res::SetTextFromStringTable(1136, res::Control(this, kInstruction));
         Show(this, {kTrackUp, kTrackDown}, false);
         const std::string image = GetField(job_.ImageFile);
         if (!image.empty()) {
-            SetText(kSize, FromUtf8(FormatSize(GetTreeSize(image))));
+            SetText(kSize, FromSystem(FormatSize(GetTreeSize(image))));
             EnableNext(true);
         } else {
             EnableNext(false);
@@ -224,11 +225,16 @@ void CFilesPage::ShowWarning(const std::string& text) {
     ui_->Message(text, "Warning", platform::Buttons::Ok);
 }
 
+void CFilesPage::AddLocal(const std::string& local, int icon) {
+    if (const std::optional<std::string> path = res::ToRecordText(local, *ui_))
+        AddRow(*path, icon, GetFileNamePart(*path));
+}
+
 void CFilesPage::AddRow(const std::string& path, int icon, const std::string& name, bool inOrder) {
     CDropListCtrl* list = List();
     if (!list) return;
     auto* row = new QTreeWidgetItem;
-    row->setText(0, FromUtf8(name));
+    row->setText(0, FromSystem(name));
     if (icon >= 0 && icon < icons_.size()) row->setIcon(0, icons_[icon]);
     row->setData(0, kIconRole, icon);
     row->setData(1, kSizeRole, QVariant::fromValue<qulonglong>(0));
@@ -242,7 +248,8 @@ void CFilesPage::AddRow(const std::string& path, int icon, const std::string& na
     }
     OnListItemInserted();
     ++rowCounter_;
-    row->setText(2, FromUtf8(path));
+    row->setText(2, FromSystem(path));
+    row->setData(2, kPathRole, QByteArray::fromStdString(path));
 }
 
 void CFilesPage::TakeSizes() {
@@ -259,9 +266,9 @@ void CFilesPage::TakeSizes() {
             measuring_.erase(it);
             row->setData(1, kSizeRole, QVariant::fromValue<qulonglong>(result.bytes));
             row->setData(1, kTicketRole, QVariant::fromValue<qulonglong>(0));
-            row->setText(1, FromUtf8(FormatSize(result.bytes)));
+            row->setText(1, FromSystem(FormatSize(result.bytes)));
             total_ += result.bytes;
-            SetText(kSize, FromUtf8(FormatSize(total_)));
+            SetText(kSize, FromSystem(FormatSize(total_)));
             if (warningArmed_ && total_ > Limit()) {
                 warningArmed_ = false;
                 ShowWarning(LimitWarning());
@@ -280,7 +287,7 @@ void CFilesPage::WaitForSizes() {
 }
 
 void CFilesPage::OnListItemInserted() {
-    SetText(kSize, FromUtf8(FormatSize(total_)));
+    SetText(kSize, FromSystem(FormatSize(total_)));
     if (warningArmed_ && total_ > Limit()) {
         ShowWarning(LimitWarning());
         warningArmed_ = false;
@@ -290,7 +297,7 @@ void CFilesPage::OnListItemInserted() {
 }
 
 void CFilesPage::OnListItemDeleted() {
-    SetText(kSize, FromUtf8(FormatSize(total_)));
+    SetText(kSize, FromSystem(FormatSize(total_)));
     if (total_ < Limit()) warningArmed_ = true;
     const int rows = List() ? List()->topLevelItemCount() : 0;
     if (rows <= 1) EnableNext(false);
@@ -324,7 +331,7 @@ Files CFilesPage::Items() const {
     Files items;
     if (CDropListCtrl* list = List()) {
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            items.push_back(ToUtf8(list->topLevelItem(i)->text(2)));
+            items.push_back(list->topLevelItem(i)->data(2, kPathRole).toByteArray().toStdString());
         }
     }
     return items;
@@ -338,13 +345,15 @@ void CFilesPage::SaveToJob(Files& files) {
     job_.DataSizeHigh = static_cast<std::uint32_t>(total_ >> 32);
     SetField(job_.DataSizeText, FormatSize(total_));
     if (job_.JobType == Image) {
-        SetField(job_.ImageFile, ToUtf8(res::WindowText(res::Control(this, kImagePath))));
+        // The path may have been typed: one the code page cannot hold is said and not taken.
+        const std::string typed = res::ToLocal(res::WindowText(res::Control(this, kImagePath)));
+        if (const std::optional<std::string> path = res::ToRecordText(typed, *ui_))
+            SetField(job_.ImageFile, *path);
         return;
     }
-    CDropListCtrl* list = List();
-    for (int i = 0; list && i < rowCounter_ && i < list->topLevelItemCount(); ++i) {
-        files.push_back(ToUtf8(list->topLevelItem(i)->text(2)));
-    }
+    const Files items = Items();
+    files.insert(files.end(), items.begin(),
+                 items.begin() + std::min<std::ptrdiff_t>(rowCounter_, std::ssize(items)));
 }
 
 void CFilesPage::ReleaseImageList() {
@@ -387,15 +396,15 @@ void CFilesPage::OnAddFiles() {
     }
     // Every file chosen is added, however many.
     for (const std::string& path : chosen) {
-        if (path.empty()) continue;
-        AddRow(path, IconFor(path, IsFolder(path)), GetFileNamePart(path));
+        if (!path.empty()) AddLocal(path, IconFor(path, IsFolder(path)));
     }
 }
 
 void CFilesPage::OnAddFolder() {
     const std::optional<std::string> folder = ui_->ChooseFolder("Choose a folder");
     if (!folder || folder->empty()) return;
-    AddRow(*folder, kIconFolder, *folder);
+    if (const std::optional<std::string> path = res::ToRecordText(*folder, *ui_))
+        AddRow(*path, kIconFolder, *path);
 }
 
 QStringList CFilesPage::ClipboardFiles(const QMimeData* data) {
@@ -422,7 +431,7 @@ void CFilesPage::OnPaste() {
     if (paths.isEmpty()) return;
     bool refused = false;
     for (const QString& pasted : paths) {
-        const std::string path = ToUtf8(pasted);
+        const std::string path = res::ToLocal(pasted);
         // Addresses of anything but local files cannot be burned.
         if (path.empty() || path.front() != '/') {
             refused = true;
@@ -430,12 +439,12 @@ void CFilesPage::OnPaste() {
         }
         if (job_.JobType == Audio) {
             if (IsAudioFile(path)) {
-                AddRow(path, kIconSound, GetFileNamePart(path));
+                AddLocal(path, kIconSound);
             } else {
                 refused = true;
             }
         } else {
-            AddRow(path, IsFolder(path) ? kIconFolder : kIconDocument, GetFileNamePart(path));
+            AddLocal(path, IsFolder(path) ? kIconFolder : kIconDocument);
         }
     }
     if (refused) ShowWarning(kPasteRefused);
@@ -463,9 +472,10 @@ void CFilesPage::OnBrowseImage() {
     const std::optional<std::string> path =
         ui_->OpenFileName("Open", "Image Files (.gi or .iso)|*.iso;*.gi|");
     if (!path || path->empty()) return;
+    if (!res::ToRecordText(*path, *ui_)) return;
     total_ = GetTreeSize(*path);
-    SetText(kImagePath, FromUtf8(*path));
-    SetText(kSize, FromUtf8(FormatSize(total_)));
+    SetText(kImagePath, FromSystem(*path));
+    SetText(kSize, FromSystem(FormatSize(total_)));
     EnableNext(true);
     if (total_ > Limit()) ShowWarning(LimitWarning());
 }
@@ -481,10 +491,11 @@ void CFilesPage::SwapRows(int a, int b) {
         first->setText(column, second->text(column));
         second->setText(column, text);
     }
-    for (int role : {kSizeRole, kTicketRole}) {
-        const QVariant value = first->data(1, role);
-        first->setData(1, role, second->data(1, role));
-        second->setData(1, role, value);
+    for (const auto& [column, role] :
+         {std::pair{1, kSizeRole}, std::pair{1, kTicketRole}, std::pair{2, kPathRole}}) {
+        const QVariant value = first->data(column, role);
+        first->setData(column, role, second->data(column, role));
+        second->setData(column, role, value);
     }
     for (QTreeWidgetItem* row : {first, second}) {
         const std::uint64_t ticket = row->data(1, kTicketRole).toULongLong();
@@ -551,7 +562,7 @@ void CFilesPage::OnListRightClick(const QPoint& globalPos) {
 }
 
 void CFilesPage::AddDroppedFile(const std::string& path, int kind) {
-    AddRow(path, IconFor(path, kind == DROP_KIND_FOLDER), GetFileNamePart(path));
+    AddLocal(path, IconFor(path, kind == DROP_KIND_FOLDER));
 }
 
 void CFilesPage::EnableNext(bool enable) {

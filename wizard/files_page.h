@@ -123,7 +123,10 @@ class CFilesPage : public CWizardPage {
     std::uint64_t Limit() const;
     std::string LimitWarning() const;
     void ShowWarning(const std::string& text);
-    // Adds a row and starts its measure; sorted by name unless inOrder.
+    // Adds the row of a local path unless the server's code page cannot hold it.
+    void AddLocal(const std::string& local, int icon);
+    // Adds a row (path as the job holds it) and starts its measure; sorted by
+    // name unless inOrder.
     void AddRow(const std::string& path, int icon, const std::string& name, bool inOrder = false);
     void DeleteRow(int index);
     void DeleteAllRows();

@@ -9,8 +9,10 @@
 #include "job/text_format.h"
 #include "platform/files.h"
 #include "platform/opener.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "res/dialog_builder.h"
+#include "res/system_text.h"
 #include "res/tooltips.h"
 #include "wizard/page_setup.h"
 
@@ -26,18 +28,7 @@ constexpr const char* kPrintFilter =
     "Print Files (.std or .prn)|*.std;*.PRN|Image Files (.bmp or .jpg)|*.bmp;*.jpg|";
 constexpr const char* kMergeFilter = "Text|*.txt|All|*.*|";
 
-// UTF-8 text cut to at most max bytes without splitting a character.
-std::string CutText(std::string text, std::size_t max) {
-    if (text.size() <= max) return text;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using res::FromSystem;
 
 }  // namespace
 
@@ -83,16 +74,18 @@ void CPrintPage::SetLabelText(const QString& text) {
 }
 
 std::string CPrintPage::LabelTextTyped() const {
-    return CutText(res::WindowText(res::Control(this, kLabelText)).toUtf8().toStdString(),
-                   kMaxLabelText);
+    std::string text = platform::ToCodePageReplacing(
+        res::ToLocal(res::WindowText(res::Control(this, kLabelText))));
+    if (text.size() > kMaxLabelText) text.resize(kMaxLabelText);
+    return text;
 }
 
 void CPrintPage::OnPageShown() {
     if (job_.UseLabelText) {
-        SetLabelText(FromUtf8(GetField(job_.LabelText)));
+        SetLabelText(FromSystem(GetField(job_.LabelText)));
         SetFileField(QString());
     } else {
-        SetFileField(FromUtf8(GetField(job_.PrintLabel)));
+        SetFileField(FromSystem(GetField(job_.PrintLabel)));
         SetLabelText(QString());
     }
 }
@@ -123,10 +116,15 @@ void CPrintPage::OnLabelTextChanged() {
 
 void CPrintPage::BrowsePrintFile() {
     if (!ui_) return;
-    const std::optional<std::string> path = ui_->OpenFileName("Open", kPrintFilter);
-    if (!path) {
+    const std::optional<std::string> local = ui_->OpenFileName("Open", kPrintFilter);
+    if (!local) {
         SetFileField(QString());
         job_.PrintEnabled = 0;
+        return;
+    }
+    const std::optional<std::string> path = res::ToRecordText(*local, *ui_);
+    if (!path) {
+        SetFileField(QString());
         return;
     }
     // A path cut to fit the record would name another file on the server.
@@ -141,7 +139,7 @@ void CPrintPage::BrowsePrintFile() {
         SetFileField(QString());
         return;
     }
-    SetFileField(QStringLiteral("..\\") + FromUtf8(GetFileNamePart(*path)));
+    SetFileField(QStringLiteral("..\\") + FromSystem(GetFileNamePart(*path)));
     SetField(job_.PrintLabel, *path);
     SetLabelText(QString());
     job_.UseLabelText = 0;
@@ -151,7 +149,9 @@ void CPrintPage::BrowsePrintFile() {
     if (ui_->Message("Did you set a merge file when you created your Surething (.std) file?",
                      "Merge File?", Buttons::YesNo) != Answer::Yes)
         return;
-    const std::optional<std::string> merge = ui_->OpenFileNameAt("Open", kMergeFilter, *path);
+    const std::optional<std::string> localMerge = ui_->OpenFileNameAt("Open", kMergeFilter, *local);
+    if (!localMerge) return;
+    const std::optional<std::string> merge = res::ToRecordText(*localMerge, *ui_);
     if (!merge) return;
     if (merge->size() >= sizeof job_.MergeFile) {
         ui_->Message(FormatText("The path %s is too long for a merge file.", *merge), "Error",

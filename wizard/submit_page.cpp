@@ -10,6 +10,7 @@
 #include "res/basic_controls.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
+#include "res/system_text.h"
 #include "res/tooltips.h"
 #include "wizard/background_work.h"
 #include "wizard/page_setup.h"
@@ -24,7 +25,7 @@ constexpr int kPriorityMin = 0;
 constexpr int kPriorityMax = 9;
 
 std::string TextOf(const QWidget* page, int id) {
-    return res::WindowText(res::Control(page, id)).toUtf8().toStdString();
+    return res::ToLocal(res::WindowText(res::Control(page, id)));
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ void CSubmitPage::OnPageShown() {
     res::SetWindowText(res::Control(this, kPriority), QString::number(job_.Importance));
     std::string name = GetField(job_.JobID);
     if (name.empty()) name = "Job" + std::to_string(jobNameCounter_);
-    res::SetWindowText(res::Control(this, kJobName), QString::fromStdString(name));
+    res::SetWindowText(res::Control(this, kJobName), res::FromSystem(name));
 }
 
 bool CSubmitPage::SaveJobFile() {
@@ -93,7 +94,9 @@ void CSubmitPage::EnableButtons(bool enable) {
 
 bool CSubmitPage::Submit(bool disableButtons) {
     if (!ui_ || work_) return false;
-    const SubmitEdits edits{TextOf(this, kCopies), TextOf(this, kPriority), TextOf(this, kJobName)};
+    const std::optional<std::string> jobName = res::ToRecordText(TextOf(this, kJobName), *ui_);
+    if (!jobName) return false;
+    const SubmitEdits edits{TextOf(this, kCopies), TextOf(this, kPriority), *jobName};
     const std::optional<std::string> computer =
         computerName_ ? computerName_() : platform::ComputerName();
     platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();

@@ -56,6 +56,11 @@ TEST(Paths, UncTextsMapBelowTheNetworkRoot) {
                   "/srv/net/SRV/VarnixJobsNW/Status/QZSTATUS.TXT");
         EXPECT_EQ(LocalPath("/home/u/file.txt"), "/home/u/file.txt");
         EXPECT_EQ(LocalPath("relative\\name"), "relative\\name");
+        // Texts of records are in the server's code page; local ones are UTF-8.
+        EXPECT_EQ(LocalPath("\\\\SRV\\VarnixJobsNW\\PC_Caf\xe9\\Data\\\x80.wav"),
+                  "/srv/net/SRV/VarnixJobsNW/PC_Caf\xc3\xa9/Data/\xe2\x82\xac.wav");
+        EXPECT_EQ(LocalPath("/home/u/Lied \xe9.wav"), "/home/u/Lied \xc3\xa9.wav");
+        EXPECT_EQ(LocalPath("/home/u/Lied \xc3\xa9.wav"), "/home/u/Lied \xc3\xa9.wav");
     }
     ScopedEnv root("VARNIX_NETWORK_ROOT", "");
     EXPECT_EQ(LocalPath("\\\\SRV\\VarnixJobsNW\\"), "/mnt/varnix/SRV/VarnixJobsNW/");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/text.h"
@@ -45,6 +46,43 @@ TEST(Text, OnlyWellFormedUtf8IsKept) {
         for (int b = 0; b < 256; ++b)
             ASSERT_TRUE(WellFormed(ToUtf8(std::string{static_cast<char>(a), static_cast<char>(b)})))
                 << a << " " << b;
+}
+
+TEST(Text, LocalTextsInTheCodePage) {
+    struct Case {
+        std::string in;
+        std::optional<std::string> held;
+        std::string replacing;
+    };
+    const Case cases[] = {
+        {"C:\\Music\\one.wav", "C:\\Music\\one.wav", "C:\\Music\\one.wav"},
+        {"/home/u/Lied \xc3\xa9\xc3\x9f.wav", "/home/u/Lied \xe9\xdf.wav",
+         "/home/u/Lied \xe9\xdf.wav"},
+        {"\xe2\x82\xac \xe2\x84\xa2 \xc5\x93", "\x80 \x99 \x9c", "\x80 \x99 \x9c"},
+        // Characters the code page has not.
+        {"\xe6\x97\xa5\xe6\x9c\xac.wav", std::nullopt, "??.wav"},
+        {"\xf0\x9f\x8e\xb5", std::nullopt, "?"},
+        {"\xc2\x81", std::nullopt, "?"},  // U+0081: one of the five bytes without a character
+        // Not UTF-8: a name on the disk that no text here can name.
+        {"caf\xe9", std::nullopt, "caf?"},
+        // "\xc3\xa9" in the code page is "\xc3\x83\xc2\xa9"; as bytes it would read back as
+        // "\xc3\xa9".
+        {"\xc3\x83\xc2\xa9", std::nullopt, "\xc3\xa9"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToCodePage(c.in), c.held) << c.in;
+        EXPECT_EQ(ToCodePageReplacing(c.in), c.replacing) << c.in;
+    }
+    // Every byte with a character comes back from its UTF-8 form.
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        if (Cp1252Char(static_cast<unsigned char>(byte)) == 0xFFFD) continue;
+        EXPECT_EQ(ToCodePage(ToUtf8(one)), one) << byte;
+    }
+    EXPECT_EQ(OutsideCodePageMessage("/m/\xe6\x97\xa5.wav"),
+              "\"/m/\xe6\x97\xa5.wav\" holds characters that the server's code page (Windows-1252) "
+              "cannot hold. Rename it, or leave it out of the job.");
 }
 
 TEST(Text, TerminalTextShowsNoControlCharacter) {

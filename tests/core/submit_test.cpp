@@ -197,6 +197,31 @@ TEST_F(SubmitTest, ImageIsCopiedWithUpToTenParts) {
     EXPECT_FALSE(fs::exists(share + "/PC7_Job1.jrq"));
 }
 
+// Records hold the server's code page (a job file saved on Windows, or one made
+// here): the copies are made from the local UTF-8 names, the request keeps the
+// code page.
+TEST_F(SubmitTest, TextsInTheCodePageNameTheLocalFiles) {
+    WriteFile(dir / "src/Lied \xc3\xa9.wav", "song");
+    WriteFile(dir / "Etikett \xe2\x82\xac.prn", "printer");
+    job.JobType = Audio;
+    job.PrintEnabled = 1;
+    job.UseLabelText = 0;
+    SetField(job.PrintLabel, dir / "Etikett \x80.prn");
+    edits.jobName = "Caf\xe9";
+    ASSERT_TRUE(SubmitJob(job, {dir / "src/Lied \xe9.wav"}, edits, ctx)) << ui.Texts().back();
+    const std::string folder = "PC7_Caf\xc3\xa9/";
+    EXPECT_EQ(ShareTree(),
+              (std::set<std::string>{"PC7_Caf\xc3\xa9.jrq", folder, folder + "Data/",
+                                     folder + "Data/Lied \xc3\xa9.wav", folder + "Print/",
+                                     folder + "Print/Etikett \xe2\x82\xac.prn"}));
+    const std::string request = Request("PC7_Caf\xc3\xa9");
+    for (const char* line :
+         {"\r\nJobID=Caf\xe9\r\n",
+          "\r\nPrintLabel=\\\\SRV\\VarnixJobsNW\\PC7_Caf\xe9\\Print\\Etikett \x80.prn\r\n",
+          "\r\nAudioFile=\\\\SRV\\VarnixJobsNW\\PC7_Caf\xe9\\Data\\Lied \xe9.wav\r\n"})
+        EXPECT_NE(request.find(line), std::string::npos) << line;
+}
+
 TEST_F(SubmitTest, ExistingJobFolderAsksBeforeOverwriting) {
     WriteFile(share + "/PC7_Job0/Data/old.txt", "old");
     ui.answers = {Answer::Cancel};

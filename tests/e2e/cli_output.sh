@@ -38,4 +38,19 @@ valid_utf8 "$work/show" || fail "show output is not UTF-8"
 "$varnix" show --json "$work/j.qjb" >"$work/showjson"
 valid_utf8 "$work/showjson" || fail "show --json is not UTF-8"
 no_controls "$work/showjson" || fail "show --json holds raw control characters"
+
+# Names enter job files in the server's code page; one it cannot hold is refused
+# before anything is saved.
+mkdir -p "$work/music"
+printf 'x' >"$work/music/Lied é.wav"
+printf 'y' >"$work/music/日本.wav"
+if "$varnix" new --type audio -o "$work/jp.qjb" "$work/music/日本.wav" 2>"$work/err"; then
+    fail "a name outside the code page was taken"
+fi
+grep -qF '日本.wav" holds characters that the server'"'"'s code page (Windows-1252)' "$work/err" ||
+    fail "the refusal does not name the file: $(cat "$work/err")"
+[ ! -e "$work/jp.qjb" ] || fail "a job file was saved for a refused name"
+"$varnix" new --type audio -o "$work/de.qjb" "$work/music/Lied é.wav" 2>/dev/null
+LC_ALL=C grep -q $'Lied \xe9.wav' "$work/de.qjb" || fail "the job file does not hold the code page"
+"$varnix" show "$work/de.qjb" | grep -qF "Lied é.wav" || fail "show does not give the name back"
 echo ok

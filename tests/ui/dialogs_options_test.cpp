@@ -246,9 +246,13 @@ class OptionsDialogTest : public QObject {
                                  << ""
                                  << "OLD";
         QTest::newRow("40 characters") << QString(40, 'V') << QString(31, 'V') << QString(31, 'V');
-        // Never half a character: 15 two-byte letters and one more byte do not fit.
-        QTest::newRow("wide letters")
-            << QString(20, QChar(0xE9)) << QString(15, QChar(0xE9)) << QString(15, QChar(0xE9));
+        // The job and the settings hold the server's code page: one byte a letter,
+        // and '?' for what it cannot hold.
+        QTest::newRow("accented letters")
+            << QString(40, QChar(0xE9)) << QString(31, QChar(0xE9)) << QString(31, QChar(0xE9));
+        QTest::newRow("outside the code page")
+            << QString::fromUtf8("Disc \u65E5\u672C") << "Disc ??"
+            << "Disc ??";
     }
     void volumeNameCutOrKept() {
         QFETCH(QString, typed);
@@ -257,8 +261,9 @@ class OptionsDialogTest : public QObject {
         auto dialog = Open(JobWithEverything(Data));
         res::ControlAs<QLineEdit>(dialog.get(), 1023)->setText(typed);
         dialog->OnSet();
-        QCOMPARE(QString::fromStdString(GetField(dialog->Job().Options.VolumeName)), inJob);
-        QVERIFY(ReadAll(SettingsPath()).contains(("VolumeName=" + inFile + "\r\n").toUtf8()));
+        QCOMPARE(QByteArray::fromStdString(GetField(dialog->Job().Options.VolumeName)),
+                 inJob.toLatin1());
+        QVERIFY(ReadAll(SettingsPath()).contains(("VolumeName=" + inFile + "\r\n").toLatin1()));
     }
 
     void textTypedIntoAListChoosesNothing() {

@@ -491,6 +491,28 @@ class FilesPageTest : public QObject {
                  std::string("Audio Files (.wav, .wma, or .mp3)|*.wav;*.wma;*.mp3|"));
     }
 
+    // The job holds names in the server's code page; one it cannot hold is
+    // refused, naming it, and the page's rows show Unicode.
+    void namesReachTheJobInTheCodePage() {
+        Fixture f(Audio);
+        const QString accented = QString::fromUtf8("Lied \u00e9.wav");
+        const QString japanese = QString::fromUtf8("\u65e5\u672c.wav");
+        f.page.AddDroppedFile(S(dir_->Make(accented, 5)), DROP_KIND_FILE);
+        f.page.AddDroppedFile(S(dir_->Make(japanese, 7)), DROP_KIND_FILE);
+        f.page.WaitForSizes();
+        QCOMPARE(f.Column(0), QStringList{accented});
+        QCOMPARE(f.ui.Messages().size(), std::size_t(1));
+        QVERIFY(f.ui.Messages()[0].text.find(S(dir_->filePath(japanese)) +
+                                             "\" holds characters that the server's code page") !=
+                std::string::npos);
+
+        f.LeaveAndReturn();
+        QCOMPARE(f.files, Files{S(dir_->path()) + "/Lied \xe9.wav"});
+        QCOMPARE(f.Column(0), QStringList{accented});
+        QCOMPARE(f.Column(2), QStringList{dir_->filePath(accented)});
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(5));
+    }
+
     void tracksMoveAndKeepTheirOrder() {
         Fixture f(Audio);
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {

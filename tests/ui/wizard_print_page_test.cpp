@@ -143,6 +143,8 @@ class PrintPageTest : public QObject {
         QTest::newRow("... and leaving the page switches on again") << 7;
         QTest::newRow("file, then typed text") << 8;
         QTest::newRow("text longer than the field is cut") << 9;
+        QTest::newRow("text in the server's code page") << 10;
+        QTest::newRow("print file outside the code page is refused") << 11;
     }
     void printStates() {
         QFETCH(int, steps);
@@ -150,6 +152,8 @@ class PrintPageTest : public QObject {
         const std::string jpg = Write("labels/photo.jpg", "not even a picture");
         const std::string prn = Write("labels/good.prn", Bytes({0x1B, 0x07}, 40));
         const std::string bad = Write("labels/bad.prn", Bytes({0x1B, 0x07}, 31));
+        const std::string accented = Write("labels/caf\xc3\xa9.std", "design");
+        const std::string japanese = Write("labels/\xe6\x97\xa5.std", "design");
         struct Expect {
             int useLabelText, printEnabled;
             std::string labelText, printLabel;
@@ -209,6 +213,27 @@ class PrintPageTest : public QObject {
                 Type(QString(300, QChar('w')));
                 e = {1, 1, std::string(255, 'w'), "/old/label.std", "", QString(300, QChar('w'))};
                 break;
+            case 10: {
+                // What the code page cannot hold prints as '?', as a Windows field makes it.
+                const QString typed = QString::fromUtf8("Gr\u00f6\u00dfe \u20ac \u65e5\u672c");
+                TextEdit()->insertPlainText(typed);  // keyClicks types Latin-1 only
+                Browse(accented);
+                e = {0,
+                     1,
+                     "Gr\xf6\xdf"
+                     "e \x80 ??",
+                     accented.substr(0, accented.size() - 6) + "\xe9.std",
+                     QString::fromUtf8("..\\caf\u00e9.std"),
+                     ""};
+                break;
+            }
+            case 11:
+                Type("kept");
+                Browse(japanese);
+                QVERIFY(ui_->LastText().find("holds characters that the server's code page") !=
+                        std::string::npos);
+                e = {1, 1, "kept", "/old/label.std", "", "kept"};
+                break;
         }
         QCOMPARE(job.UseLabelText, e.useLabelText);
         QCOMPARE(job.PrintEnabled, e.printEnabled);
@@ -216,7 +241,7 @@ class PrintPageTest : public QObject {
         QCOMPARE(GetField(job.PrintLabel), e.printLabel);
         QCOMPARE(FileField(), e.fileField);
         QCOMPARE(TextField(), e.textField);
-        if (steps != 5) QVERIFY(ui_->Messages().empty());
+        if (steps != 5 && steps != 11) QVERIFY(ui_->Messages().empty());
         // The print file dialog offers the label kinds first.
         for (const auto& asked : ui_->FileDialogs()) {
             QCOMPARE(asked.filter, std::string("Print Files (.std or .prn)|*.std;*.PRN|"
