@@ -53,7 +53,8 @@ class World:
         write(self.env["VARNIX_REGISTRY"],
               "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/\r\n" % data)
         self.src = os.path.join(self.work, "src")
-        write(os.path.join(self.src, "minutes.txt"), "Minutes of the meeting\n")
+        # An accented name: the job holds it in the server's code page.
+        write(os.path.join(self.src, "Protokoll f\u00fcr K\u00e4the.txt"), "Minutes of the meeting\n")
         write(os.path.join(self.src, "photos", "beach.jpg"), "x" * 200000)
         self.server = None
         self.client = None
@@ -149,12 +150,12 @@ def data_job(app, world):
 
     dialog = a.wait_for(file_dialog, 30, "the file dialog from the list's menu")
     name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
-    a.set_text(name_box, os.path.join(world.src, "minutes.txt"))
+    a.set_text(name_box, os.path.join(world.src, "Protokoll f\u00fcr K\u00e4the.txt"))
     a.click(a.find(dialog, role="push button", name="Open", showing_only=True))
     a.wait_gone(app, role="dialog", name=a.name(dialog))
     a.click(button(app, "Next"))
     a.set_text(text_field(app, "Insert text to be printed with a standard template..."),
-               "Window test data")
+               "Window test data f\u00fcr K\u00e4the")
     a.click(button(app, "Next"))
     submit_from_submit_page(app, "DataJob", "Go...")
 
