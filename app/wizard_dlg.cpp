@@ -170,10 +170,15 @@ bool CWizardDlg::OnInitDialog() {
     SetField(job_.Server, ReadCurrentServer(settingsPath_));
     SetField(job_.ShareFolder, kShareFolder);
     const std::string server = GetField(job_.Server);
-    if (server == kUnknown || server.empty()) {
-        if (std::optional<std::string> chosen = RunServerSearch()) SetField(job_.Server, *chosen);
+    std::optional<std::string> chosen;
+    if (server == kUnknown || server.empty()) chosen = RunServerSearch();
+    if (chosen) {
+        SetField(job_.Server, *chosen);
+        SaveServerChoice(GetField(job_.Server), services_);
+    } else {
+        // Writes missing keys back; a settings file that cannot be written is no news here.
+        SaveCurrentServer(GetField(job_.Server), settingsPath_);
     }
-    SaveCurrentServer(GetField(job_.Server), settingsPath_);
     ShowServer();
 
     for (int id : kPictureButtons) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dialogs/search_dlg.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
@@ -165,7 +166,12 @@ void COptionsDlg::OnSet() {
     };
     options.FileSystem = chosen(kFileSystem);
     options.BurnSpeed = chosen(kBurnSpeed);
-    SaveOptionDefaults(options, services_.GetSettingsPath());
+    if (!SaveOptionDefaults(options, services_.GetSettingsPath())) {
+        services_.GetUi().Message("The options are used for this job, but the settings file " +
+                                      platform::ProfileLocalPath(services_.GetSettingsPath()) +
+                                      " cannot be written, so new jobs will not start with them.",
+                                  "Warning", platform::Buttons::Ok);
+    }
     accept();
 }
 
@@ -182,7 +188,7 @@ void COptionsDlg::OnBrowse() {
 
 void COptionsDlg::ServerChosen(const std::string& server) {
     SetField(job_.Server, server);
-    SaveCurrentServer(GetField(job_.Server), services_.GetSettingsPath());
+    SaveServerChoice(GetField(job_.Server), services_);
     ShowServer();
 }
 

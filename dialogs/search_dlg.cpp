@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 
 #include "dialogs/server_list_dlg.h"
+#include "platform/profile.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
+#include "server/settings.h"
 #include "server/status.h"
 
 namespace varnix {
@@ -62,6 +64,15 @@ std::optional<std::string> PickServerByHand(QWidget* parent, const DialogService
                                  "machine and then attempt to retry.",
                              "Not a Varnix Server", platform::Buttons::Ok);
     return std::nullopt;
+}
+
+void SaveServerChoice(const std::string& server, const DialogServices& services) {
+    if (SaveCurrentServer(server, services.GetSettingsPath())) return;
+    services.GetUi().Message(
+        "The server " + server + " is used now, but the settings file " +
+            platform::ProfileLocalPath(services.GetSettingsPath()) +
+            " cannot be written, so it will not be chosen the next time the program starts.",
+        "Warning", platform::Buttons::Ok);
 }
 
 }  // namespace varnix

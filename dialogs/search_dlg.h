@@ -43,4 +43,8 @@ std::optional<std::string> RunServerSearch(QWidget* parent, const DialogServices
 // when it has a status file, otherwise the user is told so and nothing is chosen.
 std::optional<std::string> PickServerByHand(QWidget* parent, const DialogServices& services);
 
+// Makes server the current one of the settings file. When the file cannot be
+// written the user is told that the choice holds only until the program ends.
+void SaveServerChoice(const std::string& server, const DialogServices& services);
+
 }  // namespace varnix

@@ -174,7 +174,7 @@ void CStatusDlg::OnBrowse() {
 void CStatusDlg::ServerChanged(const std::string& server) {
     SetField(job_.Server, server);
     statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
-    SaveCurrentServer(GetField(job_.Server), services_.GetSettingsPath());
+    SaveServerChoice(GetField(job_.Server), services_);
     // A read of the old server still under way says nothing about this one.
     ++generation_;
     reading_ = false;

@@ -92,20 +92,22 @@ void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath
     }
 }
 
-void SaveOptionDefaults(const JobOptions& options, const std::string& settingsPath) {
+bool SaveOptionDefaults(const JobOptions& options, const std::string& settingsPath) {
+    bool saved = true;
+    const auto write = [&](const char* key, const std::string& value) {
+        saved = WriteProfileString(kOptionsSection, key, value, settingsPath) && saved;
+    };
     const std::string volume = GetField(options.VolumeName);
-    if (!volume.empty()) WriteProfileString(kOptionsSection, "VolumeName", volume, settingsPath);
+    if (!volume.empty()) write("VolumeName", volume);
     for (const char* key : kSaveOrder) {
         for (const TruthKey& truth : kTruthKeys) {
             if (std::string_view(truth.key) == key)
-                WriteProfileString(kOptionsSection, key,
-                                   TruthText(GetOption(options, truth.field) != 0), settingsPath);
+                write(key, TruthText(GetOption(options, truth.field) != 0));
         }
     }
-    WriteProfileString(kOptionsSection, "FileSystem", std::to_string(options.FileSystem),
-                       settingsPath);
-    WriteProfileString(kOptionsSection, "BurnSpeed", std::to_string(options.BurnSpeed),
-                       settingsPath);
+    write("FileSystem", std::to_string(options.FileSystem));
+    write("BurnSpeed", std::to_string(options.BurnSpeed));
+    return saved;
 }
 
 std::string ReadCurrentServer(const std::string& settingsPath) {

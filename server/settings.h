@@ -30,8 +30,8 @@ const std::string& SettingsPath();
 void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath = SettingsPath());
 
 // Stores options as the defaults of new jobs (an empty volume name leaves the
-// stored one as it is).
-void SaveOptionDefaults(const JobOptions& options,
+// stored one as it is). False when the settings file could not be written.
+bool SaveOptionDefaults(const JobOptions& options,
                         const std::string& settingsPath = SettingsPath());
 
 // The current server ("\\NAME"), at most 31 characters; "Unknown" when missing.

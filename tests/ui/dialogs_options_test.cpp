@@ -308,6 +308,43 @@ class OptionsDialogTest : public QObject {
                  std::string(changeServer ? "\\\\SRV2" : "\\\\SRV"));
     }
 
+    // A settings file that cannot be written: the choices hold for now, and the
+    // user is told once that they will not last.
+    void settingsThatCannotBeWrittenAreTold_data() {
+        QTest::addColumn<bool>("findServer");
+        QTest::newRow("Set") << false;
+        QTest::newRow("Find Server...") << true;
+    }
+    void settingsThatCannotBeWrittenAreTold() {
+        QFETCH(bool, findServer);
+        QVERIFY(QFile::setPermissions(SettingsPath(), QFile::ReadOwner));
+        auto dialog = Open(JobWithEverything(Data));
+        std::unique_ptr<ModalAnswer> answer;
+        if (findServer) {
+            answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
+                auto* list = qobject_cast<CServerListDlg*>(modal);
+                if (!list) return;
+                list->List()->topLevelItem(1)->setSelected(true);
+                list->OnSelect();
+            });
+            res::ControlAs<QPushButton>(dialog.get(), 1027)->click();
+            QVERIFY(answer->Answered());
+            QCOMPARE(GetField(dialog->Job().Server), std::string("\\\\SRV2"));
+        } else {
+            dialog->Check(1022)->click();
+            dialog->OnSet();
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        const std::string expected =
+            findServer ? "The server \\\\SRV2 is used now, but the settings file " +
+                             services_.settingsPath + " cannot be written"
+                       : "The options are used for this job, but the settings file " +
+                             services_.settingsPath + " cannot be written";
+        QCOMPARE(ui_->Messages()[0].text.substr(0, expected.size()), expected);
+        QCOMPARE(ReadAll(SettingsPath()), kSettings);
+    }
+
     void browseToAMachineWithoutTheServerChangesNothing() {
         auto dialog = Open(JobWithEverything(Data));
         auto answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
