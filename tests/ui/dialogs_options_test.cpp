@@ -16,6 +16,7 @@
 #include "dialogs/server_list_dlg.h"
 #include "helpers/modal_answer.h"
 #include "helpers/scripted_ui.h"
+#include "helpers/server_list_answer.h"
 #include "helpers/test_clock.h"
 #include "job/job_description.h"
 #include "res/dialog_builder.h"
@@ -288,12 +289,7 @@ class OptionsDialogTest : public QObject {
         dialog->Check(1011)->click();
         res::ControlAs<QLineEdit>(dialog.get(), 1023)->setText("NEW");
         if (changeServer) {
-            auto answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
-                auto* list = qobject_cast<CServerListDlg*>(modal);
-                if (!list) return;
-                list->List()->topLevelItem(1)->setSelected(true);
-                list->OnSelect();
-            });
+            auto answer = SelectInServerList(1);
             res::ControlAs<QPushButton>(dialog.get(), 1027)->click();
             QVERIFY(answer->Answered());
             QCOMPARE(res::WindowText(res::Control(dialog.get(), 1030)), QString("\\\\SRV2"));
@@ -321,12 +317,7 @@ class OptionsDialogTest : public QObject {
         auto dialog = Open(JobWithEverything(Data));
         std::unique_ptr<ModalAnswer> answer;
         if (findServer) {
-            answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
-                auto* list = qobject_cast<CServerListDlg*>(modal);
-                if (!list) return;
-                list->List()->topLevelItem(1)->setSelected(true);
-                list->OnSelect();
-            });
+            answer = SelectInServerList(1);
             res::ControlAs<QPushButton>(dialog.get(), 1027)->click();
             QVERIFY(answer->Answered());
             QCOMPARE(GetField(dialog->Job().Server), std::string("\\\\SRV2"));
@@ -347,12 +338,7 @@ class OptionsDialogTest : public QObject {
 
     void browseToAMachineWithoutTheServerChangesNothing() {
         auto dialog = Open(JobWithEverything(Data));
-        auto answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
-            auto* list = qobject_cast<CServerListDlg*>(modal);
-            if (!list) return;
-            list->List()->topLevelItem(2)->setSelected(true);  // WS3
-            list->OnSelect();
-        });
+        auto answer = SelectInServerList(2);  // WS3
         res::ControlAs<QPushButton>(dialog.get(), 1188)->click();
         QVERIFY(answer->Answered());
         QCOMPARE(ui_->Messages().size(), std::size_t(1));

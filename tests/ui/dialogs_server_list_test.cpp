@@ -16,6 +16,7 @@
 #include "dialogs/server_list_dlg.h"
 #include "helpers/modal_answer.h"
 #include "helpers/scripted_ui.h"
+#include "helpers/server_list_answer.h"
 #include "helpers/test_clock.h"
 #include "platform/profile.h"
 #include "res/dialog_builder.h"
@@ -43,16 +44,6 @@ QStringList Headers(QTreeWidget* list) {
 
 void SelectRow(CServerListDlg& dialog, int row) {
     dialog.List()->topLevelItem(row)->setSelected(true);
-}
-
-// The server list the procedure opens, answered with a row (-1: none) and Select.
-std::unique_ptr<ModalAnswer> SelectInList(int row) {
-    return std::make_unique<ModalAnswer>([row](QWidget* modal) {
-        auto* list = qobject_cast<CServerListDlg*>(modal);
-        if (!list) return;
-        if (row >= 0) SelectRow(*list, row);
-        list->OnSelect();
-    });
 }
 
 // Probes that wait (up to two seconds) until the test lets them answer.
@@ -302,7 +293,7 @@ class ServerDialogsTest : public QObject {
             }
         });
         poll.start();
-        auto answer = SelectInList(0);
+        auto answer = SelectInServerList(0);
         QCOMPARE(RunServerSearch(nullptr, services_), std::optional<std::string>("\\\\SRV1"));
         QVERIFY(answer->Answered());
         QVERIFY(paintsWhileProbing > 0);
@@ -330,7 +321,7 @@ class ServerDialogsTest : public QObject {
 
     void serverSearchHandsOnUnknownOrNothing() {
         {
-            auto answer = SelectInList(-1);
+            auto answer = SelectInServerList(-1);
             QCOMPARE(RunServerSearch(nullptr, services_), std::optional<std::string>("Unknown"));
             QVERIFY(answer->Answered());
         }
@@ -343,13 +334,13 @@ class ServerDialogsTest : public QObject {
 
     void pickByHandTakesOnlyAMachineWithTheServer() {
         {
-            auto answer = SelectInList(0);
+            auto answer = SelectInServerList(0);
             QCOMPARE(PickServerByHand(nullptr, services_), std::optional<std::string>("\\\\SRV1"));
             QVERIFY(answer->Answered());
             QVERIFY(ui_->Messages().empty());
         }
         {
-            auto answer = SelectInList(1);
+            auto answer = SelectInServerList(1);
             QCOMPARE(PickServerByHand(nullptr, services_), std::nullopt);
             QVERIFY(answer->Answered());
             QCOMPARE(ui_->Messages().size(), std::size_t(1));
@@ -363,7 +354,7 @@ class ServerDialogsTest : public QObject {
     }
 
     void pickByHandTestsUnknownWhenNothingWasSelected() {
-        auto answer = SelectInList(-1);
+        auto answer = SelectInServerList(-1);
         QCOMPARE(PickServerByHand(nullptr, services_), std::nullopt);
         QVERIFY(answer->Answered());
         QCOMPARE(ui_->LastText().rfind("Unknown does not have the Varnix Server installed.", 0),

@@ -20,6 +20,7 @@
 #include "dialogs/status_dlg.h"
 #include "helpers/modal_answer.h"
 #include "helpers/scripted_ui.h"
+#include "helpers/server_list_answer.h"
 #include "helpers/test_clock.h"
 #include "job/job_description.h"
 #include "res/dialog_builder.h"
@@ -361,12 +362,7 @@ class StatusDialogTest : public QObject {
             file.write(settings);
         }
         auto dialog = Open();
-        auto answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
-            auto* list = qobject_cast<CServerListDlg*>(modal);
-            if (!list) return;
-            list->List()->topLevelItem(2)->setSelected(true);  // WS3
-            list->OnSelect();
-        });
+        auto answer = SelectInServerList(2);  // WS3
         res::ControlAs<QPushButton>(dialog.get(), 1050)->click();
         QVERIFY(answer->Answered());
         QCOMPARE(ui_->Messages().size(), std::size_t(1));
@@ -395,12 +391,7 @@ class StatusDialogTest : public QObject {
         WriteStatus("SRV2", StatusText({{"PC7_Zeta", "PC7", "Waiting"}}, {},
                                        "SystemDesc=Second\r\nSystemStatus=Idle\r\n"));
         auto dialog = Open();
-        auto answer = std::make_unique<ModalAnswer>([row](QWidget* modal) {
-            auto* list = qobject_cast<CServerListDlg*>(modal);
-            if (!list) return;
-            if (row >= 0) list->List()->topLevelItem(row)->setSelected(true);
-            list->OnSelect();
-        });
+        auto answer = SelectInServerList(row);
         res::ControlAs<QPushButton>(dialog.get(), button)->click();
         QVERIFY(answer->Answered());
         QCOMPARE(QString::fromStdString(GetField(dialog->Job().Server)), server);
@@ -495,12 +486,7 @@ class StatusDialogTest : public QObject {
         services_.startThread = reads.Starter();
         WriteStatus("SRV2", StatusText({{"PC7_Zeta", "PC7", "Waiting"}}, {}));
         auto dialog = Open();
-        auto answer = std::make_unique<ModalAnswer>([](QWidget* modal) {
-            auto* list = qobject_cast<CServerListDlg*>(modal);
-            if (!list) return;
-            list->List()->topLevelItem(1)->setSelected(true);
-            list->OnSelect();
-        });
+        auto answer = SelectInServerList(1);
         res::ControlAs<QPushButton>(dialog.get(), 1050)->click();
         QVERIFY(answer->Answered());
         // The new server is read at once, whatever the old read does.
