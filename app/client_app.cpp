@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "controls/splash_wnd.h"
 #include "dialogs/qt_user_interface.h"
+#include "platform/process.h"
 
 namespace varnix {
 
@@ -15,6 +16,10 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     WizardServices used = services;
     QtUserInterface qtUi;
     if (!used.ui) used.ui = &qtUi;
+    // A write beyond a file-size limit then fails and is cleaned up like any
+    // other, and what a killed run left behind goes.
+    platform::IgnoreFileSizeSignal();
+    platform::RemoveStaleTemporaries(used.GetSettingsPath());
 
     CWizardDlg wizard(used);
     if (line.OpensFile()) wizard.SetStartJob(line.fileName);

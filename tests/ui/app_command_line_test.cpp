@@ -1,6 +1,8 @@
 // The program's start: which arguments name the job file, which switches
 // change the command or forbid the splash, and the whole start through RunClient.
 
+#include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +112,34 @@ class CommandLineTest : public QObject {
         QVERIFY(!splash);
         QCOMPARE(start.clock.Sleeps(), std::vector<int>({700, 1000}));
         QVERIFY(start.ui.Messages().empty());
+        EnableSplash(false);
+    }
+
+    // A run killed mid-write leaves its temporaries: the next start removes the old ones.
+    void runClientRemovesWhatAKilledRunLeft() {
+        ScriptedStart start;
+        QTemporaryDir temp;
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        const QString settingsTemp = start.dir.filePath(".VarnixClient.ini.tmpAb12Cd");
+        const QString request = temp.filePath("NEWa1B2c3");
+        const QString fresh = temp.filePath("NEWz9Y8x7");
+        for (const QString& path : {settingsTemp, request, fresh}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (path != fresh) {
+                QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                         QFileDevice::FileModificationTime));
+            }
+        }
+        ModalAnswer answer([](QWidget* modal) {
+            if (auto* wizard = qobject_cast<CWizardDlg*>(modal)) wizard->close();
+        });
+        RunClient({"-nologo"}, start.services);
+        QVERIFY(answer.Answered());
+        QVERIFY(!QFile::exists(settingsTemp));
+        QVERIFY(!QFile::exists(request));
+        QVERIFY(QFile::exists(fresh));
+        qunsetenv("TMPDIR");
         EnableSplash(false);
     }
 
