@@ -1,4 +1,6 @@
 // Commands on job files: build one, show one, print its request, submit it.
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -372,7 +374,9 @@ int RunRequest(const Args& args) {
     Files files;
     JobDescription job;
     if (!LoadForServer(args, job, files)) return kExitFailure;
-    std::cout << RequestText(job, files, ClientIsServer(job, platform::ComputerName()));
+    const std::string text = RequestText(job, files, ClientIsServer(job, platform::ComputerName()));
+    // Byte for byte into a file or a pipe; readable, and harmless, on a terminal.
+    std::cout << (isatty(STDOUT_FILENO) ? platform::TerminalText(text, "\r\n") : text);
     return kExitOk;
 }
 

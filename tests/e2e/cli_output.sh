@@ -53,4 +53,15 @@ grep -qF '日本.wav" holds characters that the server'"'"'s code page (Windows-
 "$varnix" new --type audio -o "$work/de.qjb" "$work/music/Lied é.wav" 2>/dev/null
 LC_ALL=C grep -q $'Lied \xe9.wav' "$work/de.qjb" || fail "the job file does not hold the code page"
 "$varnix" show "$work/de.qjb" | grep -qF "Lied é.wav" || fail "show does not give the name back"
+# The request: the code page into a pipe, UTF-8 without control characters on a terminal.
+"$varnix" request --server '\\SRV' "$work/de.qjb" >"$work/request"
+LC_ALL=C grep -q $'Lied \xe9.wav\r$' "$work/request" || fail "request is not byte for byte"
+# An ESC in place of the entry's "L".
+at=$(LC_ALL=C grep -abo 'Lied' "$work/de.qjb" | cut -d: -f1)
+printf '\033' | dd of="$work/de.qjb" bs=1 seek="$at" conv=notrunc status=none
+script -qec "\"$varnix\" request --server SRV \"$work/de.qjb\"" /dev/null >"$work/tty" ||
+    fail "request on a terminal failed: $(cat "$work/tty")"
+grep -qF "?ied é.wav" "$work/tty" || fail "request on a terminal: $(od -c "$work/tty" | head)"
+! LC_ALL=C grep -q $'[\x01-\x08\x0b\x0c\x0e-\x1f\x7f]' "$work/tty" ||
+    fail "request printed control characters to a terminal"
 echo ok
