@@ -17,6 +17,7 @@
 #include "job/names.h"
 #include "job/request.h"
 #include "job/submit.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -132,6 +133,25 @@ int RunNew(const Args& args) {
     }
     if (args.Has("--label-text") && args.Has("--print-file")) {
         Fail("give --label-text or --print-file, not both");
+        return kExitUsage;
+    }
+
+    // The submission would refuse these names; say so before a job file holds them.
+    std::vector<std::string> paths = args.positionals;
+    for (const char* option : {"--image", "--print-file", "--merge-file"})
+        if (const auto path = args.Get(option)) paths.push_back(*path);
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (platform::HoldsControlCharacter(path) ||
+            platform::HoldsControlCharacter(std::filesystem::absolute(path, error).string())) {
+            Fail(path +
+                 ": a name with a line break or another control character cannot be sent "
+                 "to the server");
+            return kExitUsage;
+        }
+    }
+    if (platform::HoldsControlCharacter(args.Get("--volume").value_or(""))) {
+        Fail("--volume: a line break or another control character cannot be sent to the server");
         return kExitUsage;
     }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace varnix {
@@ -14,62 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool Holds(const std::string& outer, const std::string& inner) {
-    if (inner.size() < outer.size() || inner.compare(0, outer.size(), outer) != 0) return false;
-    return inner.size() == outer.size() || outer.back() == '/' || inner[outer.size()] == '/';
-}
-
-// One walk down a folder tree. Linked folders are rare, so only they pay for
-// resolving the folders being walked: a link to one of them, or to a folder
-// above one, would lead the walk back into itself.
-struct Walk {
-    std::vector<fs::path> folders;  // being walked, outermost first
-
-    bool LeadsBack(const std::string& target) const {
-        for (const fs::path& folder : folders) {
-            std::error_code ec;
-            const fs::path real = fs::canonical(folder, ec);
-            if (ec || Holds(target, real.native())) return true;
-        }
-        return false;
-    }
-
-    std::uint64_t Folder(const fs::path& folder) {
-        folders.push_back(folder);
-        std::uint64_t total = 0;
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
-            std::error_code ignored;
-            if (entry.is_symlink(ignored)) {
-                total += Linked(entry.path());
-            } else if (entry.is_directory(ignored)) {
-                total += Folder(entry.path());
-            } else if (entry.is_regular_file(ignored)) {
-                const std::uintmax_t size = entry.file_size(ignored);
-                if (!ignored) total += size;
-            }
-        }
-        folders.pop_back();
-        return total;
-    }
-
-    std::uint64_t Linked(const fs::path& link) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(link, ec);
-        if (ec) return 0;
-        if (fs::is_regular_file(status)) {
-            const std::uintmax_t size = fs::file_size(link, ec);
-            return ec ? 0 : size;
-        }
-        if (!fs::is_directory(status)) return 0;
-        const fs::path target = fs::canonical(link, ec);
-        if (ec || LeadsBack(target.native())) return 0;
-        return Folder(link);
-    }
-};
 
 // The local path of the named entry without trailing '/'; empty for a bare root
 // or nothing at all.
@@ -85,35 +29,24 @@ std::string NamePart(const std::string& path) {
     return path.substr(cut);
 }
 
-std::uint64_t FolderSize(const std::string& folder) {
-    Walk walk;
-    return walk.Folder(folder);
-}
-
 }  // namespace
 
 std::uint64_t GetTreeSize(const std::string& path) {
-    const std::string local = platform::LocalPath(path);
-    const std::string name = NamePart(local);
+    const std::string name = NamePart(path);
     if (name == "*" || name == "*.*") {
-        std::string folder = local.substr(0, local.size() - name.size());
-        if (folder.empty()) return FolderSize(".");
-        if (folder.size() > 1) folder.pop_back();  // the separator; "/" stays the root
+        const std::size_t cut = path.size() - name.size();
+        // Without the separator; "/" stays the root.
+        const std::string folder =
+            cut == 0 ? std::string(".") : path.substr(0, cut > 1 ? cut - 1 : 1);
         std::error_code ec;
-        return fs::is_directory(folder, ec) ? FolderSize(folder) : 0;
+        return fs::is_directory(platform::LocalPath(folder), ec) ? platform::MeasureTree(folder)
+                                                                 : 0;
     }
 
     const std::string entry = NamedEntry(path);
     if (entry.empty() || NamePart(entry).empty()) return 0;
-    std::error_code ec;
-    const fs::file_status status = fs::status(entry, ec);
-    if (ec) return 0;
-    if (fs::is_directory(status)) return FolderSize(entry);
-    if (fs::is_regular_file(status)) {
-        const std::uintmax_t size = fs::file_size(entry, ec);
-        return ec ? 0 : size;
-    }
-    return 0;
+    // Measured as the copy walks it, so the size shown is what a submission sends.
+    return platform::MeasureTree(path);
 }
 
 std::string FormatSize(std::uint64_t bytes) {

@@ -11,8 +11,11 @@ namespace varnix {
 // Bytes of a file, or of every file below a folder. The last component may also
 // be "*" or "*.*", which stands for every entry of the folder before it. Every
 // file that a submission copies counts, names beginning with "." included
-// (".git", ".config"); a path that matches nothing gives 0. A linked folder is
-// followed unless it leads back into the walk.
+// (".git", ".config"); a path that matches nothing gives 0. The walk is the
+// copy's own (platform::MeasureTree): below the item, a link is followed only
+// when it leads to a place inside the item's real path and not back into the
+// walk; a link leading out counts as nothing, as it is not copied. The item
+// itself may be a link.
 std::uint64_t GetTreeSize(const std::string& path);
 
 // "%lu.%.2i MB" of the size in hundredths of a megabyte, rounded down.

@@ -48,13 +48,14 @@ class TempRequest {
 };
 
 // Request values are written as they stand: a line break in one would add
-// lines of its own to the request.
-std::optional<std::string> ValueWithLineBreak(const JobDescription& job, const Files& files) {
+// lines of its own to the request, and no control character belongs in a
+// name the server makes files of.
+std::optional<std::string> ValueWithControl(const JobDescription& job, const Files& files) {
     std::vector<std::string> values = {GetField(job.ImageFile), GetField(job.PrintLabel),
                                        GetField(job.MergeFile), GetField(job.Options.VolumeName)};
     values.insert(values.end(), files.begin(), files.end());
     for (const std::string& value : values)
-        if (value.find_first_of("\r\n") != std::string::npos) return value;
+        if (platform::HoldsControlCharacter(value)) return value;
     return std::nullopt;
 }
 
@@ -180,9 +181,10 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     // hold any of them: refuse all that could reach outside it.
     if (const auto unsafe = UnsafeJobPlaceMessage(job, ctx.howToChooseServer))
         return Error(ui, *unsafe);
-    if (const auto broken = ValueWithLineBreak(job, files))
-        return Error(
-            ui, FormatText("\"%s\" holds a line break and cannot be sent to the server.", *broken));
+    if (const auto broken = ValueWithControl(job, files))
+        return Error(ui, FormatText("\"%s\" holds a line break or another control character and "
+                                    "cannot be sent to the server.",
+                                    *broken));
 
     // Known before anything is copied, so a failure leaves nothing in the share.
     const TempRequest request;
@@ -226,9 +228,15 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
         } else {
             sources = files;
         }
-        if (platform::CopyTree(sources, place.dataFolder, ctx.copyObserver) != 0)
+        platform::CopyFailure failure;
+        if (platform::CopyTree(sources, place.dataFolder, ctx.copyObserver, &failure) != 0) {
+            if (failure.entry.empty())
+                return cleanup.Fail(
+                    "Failed to write job data to the server.\nThe job will not be submitted.");
             return cleanup.Fail(
-                "Failed to write job data to the server.\nThe job will not be submitted.");
+                FormatText("Failed to copy %s to the server: %s.\nThe job will not be submitted.",
+                           failure.entry, failure.reason));
+        }
     }
 
     std::ofstream out(request.path(), std::ios::binary | std::ios::app);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -139,24 +140,64 @@ void KeepModificationTime(int fd, const timespec& mtime) {
     ::futimens(fd, times);  // a copy with a fresh time is still a good copy
 }
 
+// The real path of path, or empty with errno telling why.
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+bool Within(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    if (path == folder) return true;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return {};
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The name a source gets in the target folder; empty when it has none ("/").
+std::string SourceName(const std::string& local) {
+    std::string name = Basename(local);
+    if (name.empty() || name == "." || name == ".." || name == "/")
+        name = Basename(RealPath(local));
+    return name == "/" ? std::string() : name;
+}
+
+// Walks the chosen items first, then copies what the walk took in. Measuring
+// uses the same walk, so the size shown is what a copy carries.
 class TreeCopier {
   public:
-    explicit TreeCopier(CopyObserver* observer) : observer_(observer) {}
+    // measuring: goes on past entries that would stop a copy and keeps no list.
+    TreeCopier(CopyObserver* observer, bool measuring)
+        : observer_(observer), measuring_(measuring) {}
 
+    // Takes in a chosen item, to be copied as to.
     int Scan(const std::string& from, const std::string& to) {
-        std::vector<std::pair<dev_t, ino_t>> ancestors;
-        return Scan(from, to, ancestors);
+        if (HoldsControlCharacter(Basename(to))) return Fault(from, EILSEQ, kControlInName);
+        struct stat st {};
+        if (::stat(from.c_str(), &st) != 0) return UnfollowedFault(from);
+        // The user chose the item: where it leads is the folder its links must stay in.
+        root_ = RealPath(from);
+        walked_.clear();
+        return Add(from, to, st, root_);
     }
 
     int Run() {
         if (!Report()) return ECANCELED;
         for (const Entry& entry : entries_) {
             if (entry.folder) {
-                if (const int error = MakeFolder(entry.to)) return error;
+                if (const int error = MakeFolder(entry.to)) return Fault(entry.from, error);
                 continue;
             }
             progress_.currentFile = entry.from;
-            if (const int error = CopyOne(entry)) return error;
+            if (const int error = CopyOne(entry))
+                return error == ECANCELED ? error : Fault(entry.from, error);
             ++progress_.filesDone;
             if (!Report()) return ECANCELED;
         }
@@ -165,6 +206,8 @@ class TreeCopier {
 
     // Folder sources, as they are on disk, for the test against copying into oneself.
     const std::vector<std::string>& FolderSources() const { return folderSources_; }
+    std::uint64_t Bytes() const { return progress_.bytesTotal; }
+    const CopyFailure& Failure() const { return failure_; }
 
   private:
     struct Entry {
@@ -176,46 +219,105 @@ class TreeCopier {
         dev_t dev = 0;
         ino_t ino = 0;
     };
+    struct Walked {
+        dev_t dev;
+        ino_t ino;
+        std::string real;  // empty when unknown
+    };
+    struct Child {
+        std::string name;
+        struct stat st;
+        int error;  // of the lstat
+    };
 
-    int Scan(const std::string& from, const std::string& to,
-             std::vector<std::pair<dev_t, ino_t>>& ancestors) {
+    // An entry that stops a copy; a measure leaves it out and goes on.
+    int Fault(const std::string& entry, int error, const char* reason = nullptr) {
+        if (measuring_) return 0;
+        failure_ = {entry, reason ? reason : std::strerror(error)};
+        return error;
+    }
+
+    // A stat that failed: a link that leads nowhere says so.
+    int UnfollowedFault(const std::string& path) {
+        const int error = LastError();
         struct stat st {};
-        if (::stat(from.c_str(), &st) != 0) return LastError();
+        if ((error == ENOENT || error == ENOTDIR || error == ELOOP) &&
+            ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return Fault(path, ENOENT, kLinkLeadsNowhere);
+        return Fault(path, error);
+    }
+
+    // Takes in an entry that stat (following links) found as st; real is its real path.
+    int Add(const std::string& from, const std::string& to, const struct stat& st,
+            const std::string& real) {
         if (S_ISREG(st.st_mode)) {
-            entries_.push_back({from, to, false, static_cast<std::uint64_t>(st.st_size), st.st_mode,
-                                st.st_mtim, st.st_dev, st.st_ino});
+            // Found now rather than halfway through the copy.
+            if (!measuring_ && ::access(from.c_str(), R_OK) != 0) return Fault(from, LastError());
+            if (!measuring_)
+                entries_.push_back({from, to, false, static_cast<std::uint64_t>(st.st_size),
+                                    st.st_mode, st.st_mtim, st.st_dev, st.st_ino});
             progress_.bytesTotal += static_cast<std::uint64_t>(st.st_size);
             ++progress_.filesTotal;
             return 0;
         }
-        if (!S_ISDIR(st.st_mode)) return 0;  // pipes, sockets, devices have no content to copy
-        for (const auto& [dev, ino] : ancestors)
-            if (dev == st.st_dev && ino == st.st_ino) return 0;  // a link back up: a loop
-        if (ancestors.empty()) folderSources_.push_back(from);
-        entries_.push_back({from, to, true, 0, st.st_mode, st.st_mtim, st.st_dev, st.st_ino});
+        if (!S_ISDIR(st.st_mode)) return Fault(from, EINVAL, kNotFileOrFolder);
+        for (const Walked& folder : walked_)
+            if (folder.dev == st.st_dev && folder.ino == st.st_ino) return 0;  // a loop
 
-        std::vector<std::string> names;
+        std::vector<Child> children;
         {
             DIR* dir = ::opendir(from.c_str());
-            if (!dir) return LastError();
+            if (!dir) return Fault(from, LastError());
+            int error = 0;
             for (;;) {
                 errno = 0;
                 const dirent* item = ::readdir(dir);
-                if (!item) break;
+                if (!item) {
+                    error = errno;
+                    break;
+                }
                 const std::string_view name = item->d_name;
-                if (name != "." && name != "..") names.emplace_back(name);
+                if (name == "." || name == "..") continue;
+                Child& child = children.emplace_back(Child{std::string(name), {}, 0});
+                if (::fstatat(::dirfd(dir), item->d_name, &child.st, AT_SYMLINK_NOFOLLOW) != 0)
+                    child.error = LastError();
             }
-            const int error = errno;
             ::closedir(dir);
-            if (error != 0) return error;
+            if (error != 0) return Fault(from, error);
         }
-        ancestors.emplace_back(st.st_dev, st.st_ino);
+        if (walked_.empty()) folderSources_.push_back(from);
+        if (!measuring_)
+            entries_.push_back({from, to, true, 0, st.st_mode, st.st_mtim, st.st_dev, st.st_ino});
+
+        walked_.push_back({st.st_dev, st.st_ino, real});
         const std::string fromPrefix = from.back() == '/' ? from : from + "/";
         const std::string toPrefix = to + "/";
-        for (const std::string& name : names)
-            if (const int error = Scan(fromPrefix + name, toPrefix + name, ancestors)) return error;
-        ancestors.pop_back();
-        return 0;
+        int error = 0;
+        for (const Child& child : children) {
+            error = AddChild(fromPrefix + child.name, toPrefix + child.name, child, real);
+            if (error) break;
+        }
+        walked_.pop_back();
+        return error;
+    }
+
+    int AddChild(const std::string& from, const std::string& to, const Child& child,
+                 const std::string& folderReal) {
+        if (HoldsControlCharacter(child.name)) return Fault(from, EILSEQ, kControlInName);
+        if (child.error) return Fault(from, child.error);
+        if (!S_ISLNK(child.st.st_mode))
+            return Add(from, to, child.st,
+                       S_ISDIR(child.st.st_mode) ? Joined(folderReal, child.name) : std::string());
+
+        const std::string target = RealPath(from);
+        if (target.empty()) return UnfollowedFault(from);
+        if (!Within(target, root_)) return 0;  // leads out of the chosen folder: never followed
+        struct stat st {};
+        if (::stat(from.c_str(), &st) != 0) return UnfollowedFault(from);
+        if (S_ISDIR(st.st_mode))
+            for (const Walked& folder : walked_)
+                if (Within(folder.real, target)) return 0;  // leads back into the walk
+        return Add(from, to, st, target);
     }
 
     static int MakeFolder(const std::string& path) {
@@ -272,26 +374,15 @@ class TreeCopier {
     }
 
     CopyObserver* observer_;
+    bool measuring_;
+    std::string root_;            // real path of the chosen item being walked
+    std::vector<Walked> walked_;  // the folders being walked, outermost first
+    CopyFailure failure_;
     std::vector<Entry> entries_;
     std::vector<std::string> folderSources_;
     CopyProgress progress_;
     std::uint64_t unreported_ = 0;
 };
-
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
-bool Within(const std::string& path, const std::string& folder) {
-    if (path.empty() || folder.empty()) return false;
-    if (path == folder) return true;
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
-}
 
 }  // namespace
 
@@ -490,35 +581,52 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : LastError();
 }
 
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
 int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
-             CopyObserver* observer) {
-    const std::string target = LocalPath(targetFolder);
-    if (target.empty()) return ENOENT;
-    TreeCopier copier(observer);
-    for (const std::string& source : sources) {
-        const std::string local = LocalPath(source);
-        std::string name = Basename(local);
-        if (name.empty() || name == "." || name == ".." || name == "/")
-            name = Basename(RealPath(local));
-        if (name.empty() || name == "/") return local.empty() ? ENOENT : EINVAL;
-        const std::string into = target.back() == '/' ? target + name : target + "/" + name;
-        if (const int error = copier.Scan(local, into)) return error;
-    }
+             CopyObserver* observer, CopyFailure* failure) {
+    TreeCopier copier(observer, false);
+    const int error = [&] {
+        const std::string target = LocalPath(targetFolder);
+        if (target.empty()) return ENOENT;
+        for (const std::string& source : sources) {
+            const std::string local = LocalPath(source);
+            const std::string name = SourceName(local);
+            if (name.empty()) return local.empty() ? ENOENT : EINVAL;
+            if (const int error = copier.Scan(local, Joined(target, name))) return error;
+        }
 
-    // Like the shell, refuse to copy a folder into itself.
-    std::string realTarget = RealPath(target);
-    if (realTarget.empty()) {
-        const std::string parent = RealPath(Dirname(target));
-        if (!parent.empty()) realTarget = (parent == "/" ? "" : parent) + "/" + Basename(target);
-    }
-    for (const std::string& folder : copier.FolderSources())
-        if (Within(realTarget, RealPath(folder))) return EINVAL;
+        // Like the shell, refuse to copy a folder into itself.
+        std::string realTarget = RealPath(target);
+        if (realTarget.empty()) {
+            const std::string parent = RealPath(Dirname(target));
+            if (!parent.empty()) realTarget = Joined(parent, Basename(target));
+        }
+        for (const std::string& folder : copier.FolderSources())
+            if (Within(realTarget, RealPath(folder))) return EINVAL;
 
-    if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return LastError();
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    return copier.Run();
+        if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+        struct stat st {};
+        if (::stat(target.c_str(), &st) != 0) return LastError();
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+        return copier.Run();
+    }();
+    if (failure) *failure = error && error != ECANCELED ? copier.Failure() : CopyFailure{};
+    return error;
+}
+
+std::uint64_t MeasureTree(const std::string& source) {
+    const std::string local = LocalPath(source);
+    const std::string name = SourceName(local);
+    if (name.empty()) return 0;
+    TreeCopier measurer(nullptr, true);
+    measurer.Scan(local, name);
+    return measurer.Bytes();
 }
 
 }  // namespace varnix::platform

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // File services with the results the program expects of the Windows calls.
@@ -78,15 +79,45 @@ class CopyObserver {
     virtual bool ConfirmReplace(const std::string& target) = 0;
 };
 
+// Below a chosen folder, CopyTree and MeasureTree take in the same entries:
+// files and folders, and symbolic links whose real target lies inside the
+// chosen folder's real path, except a linked folder that leads back into the
+// walk (a loop). A link leading out of the chosen folder is never followed: it
+// counts and copies as nothing. The chosen item itself may be a link.
+// What stops a copy: a link that leads nowhere, an entry that cannot be read,
+// one that is neither a file nor a folder (pipe, socket, device), and a name
+// holding a control character.
+
+// Why a copy stopped, for a message that names the entry.
+struct CopyFailure {
+    std::string entry;   // local path of the entry; empty when no one entry is to blame
+    std::string reason;  // the system's text, or what is wrong with the entry
+};
+
+inline constexpr const char* kNotFileOrFolder = "it is neither a file nor a folder";
+inline constexpr const char* kLinkLeadsNowhere = "its link leads nowhere";
+inline constexpr const char* kControlInName = "its name holds a control character";
+
+// True when text holds a C0 control character or DEL: such a name is legal
+// here but cannot be written into a request or a Windows file name.
+bool HoldsControlCharacter(std::string_view text);
+
 // Copies each source (file or folder with everything below it) into the folder
 // target, as the shell does. 0 on success; any failure or cancel is non-zero
-// (the error number; ECANCELED for a cancel). Counts everything first, then
-// copies; existing folders are merged. Symbolic links are followed, but a
-// folder that is its own ancestor is left out; entries that are neither files
-// nor folders (pipes, sockets, devices) are left out. A missing target folder
-// is created. ConfirmReplace is given the local path of the target file.
-// observer may be null (no progress, existing targets are not replaced: a failure).
+// (the error number; ECANCELED for a cancel; for an entry that stops the copy,
+// ENOENT for a link leading nowhere, EINVAL for an entry neither file nor
+// folder, EILSEQ for a name with a control character). Every source is
+// walked before anything is copied, so such an entry leaves the target as it
+// was; existing folders are merged. A missing target folder is created.
+// ConfirmReplace is given the local path of the target file. observer may be
+// null (no progress, existing targets are not replaced: a failure). failure,
+// when given, receives the entry and reason of any failure but a cancel.
 int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
-             CopyObserver* observer);
+             CopyObserver* observer, CopyFailure* failure = nullptr);
+
+// Bytes of the files CopyTree would copy from source. The walk goes on past
+// entries that would stop a copy: they count as nothing, but for an unreadable
+// file, which counts its size.
+std::uint64_t MeasureTree(const std::string& source);
 
 }  // namespace varnix::platform

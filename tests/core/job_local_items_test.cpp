@@ -5,6 +5,7 @@
 #include <string>
 
 #include "job/local_items.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
 namespace varnix {
@@ -73,6 +74,42 @@ TEST(JobLocalItems, TreeSizeFollowsLinksButNotIntoLoops) {
     EXPECT_EQ(GetTreeSize(dir / "outside"), 32u);
     EXPECT_EQ(GetTreeSize(root + "/flink"), 3u);
     EXPECT_EQ(GetTreeSize(root + "/dangling"), 0u);
+}
+
+// Bytes of the files below root, links not followed.
+std::uint64_t CopiedBytes(const std::string& root) {
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && !entry.is_symlink()) bytes += entry.file_size();
+    return bytes;
+}
+
+TEST(JobLocalItems, TreeSizeIsWhatTheCopyCarries) {
+    TempDir dir;
+    Put(dir, "sibling/big.bin", std::string(5000, 's'));
+    Put(dir, "docs/a.txt", std::string(10, 'a'));
+    Put(dir, "docs/sub/b.txt", std::string(20, 'b'));
+    fs::create_directory_symlink("..", dir / "docs/up");                    // out
+    fs::create_symlink("../sibling/big.bin", dir / "docs/big.bin");         // out, a file
+    fs::create_directory_symlink(dir / "sibling", dir / "docs/sub/there");  // out, absolute
+    fs::create_directory_symlink("sub", dir / "docs/again");                // inside
+    fs::create_directory_symlink("..", dir / "docs/sub/loop");              // a loop
+    fs::create_directory_symlink("docs", dir / "chosen");                   // a chosen link
+
+    // docs: a, sub/b and again/b; sub alone: b, its loop now leading out.
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {dir / "docs", 50},     {dir / "docs/", 50},      {dir / "chosen", 50},
+        {dir / "docs/sub", 20}, {dir / "docs/again", 20}, {dir / "docs/big.bin", 5000},
+    };
+    for (const auto& [item, size] : cases) {
+        SCOPED_TRACE(item);
+        const std::string target = dir / "dst";
+        fs::remove_all(target);
+        EXPECT_EQ(GetTreeSize(item), size);
+        ASSERT_EQ(platform::CopyTree({item}, target, nullptr), 0);
+        EXPECT_EQ(CopiedBytes(target), size);
+    }
+    EXPECT_EQ(GetTreeSize(dir / "docs/*.*"), 50u);
 }
 
 TEST(JobLocalItems, TreeSizeOfUncPath) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -272,9 +276,8 @@ class CopyTreeTest : public testing::Test {
         fs::create_directories(dir / "src/empty");
         WriteFile(dir / "single.txt", "single");
         WriteFile(dir / "elsewhere/linked.txt", "linked content");
-        fs::create_symlink(dir / "elsewhere/linked.txt", dir / "src/link.txt");
+        fs::create_symlink("sub/deeper/c.txt", dir / "src/link.txt");
         fs::create_directory_symlink(dir / "src", dir / "src/sub/loop");  // back to an ancestor
-        ASSERT_EQ(mkfifo((dir / "src/pipe").c_str(), 0600), 0);
         fs::create_directories(dir / "dst");
     }
 
@@ -282,7 +285,7 @@ class CopyTreeTest : public testing::Test {
         return {{"a.txt", "alpha"},      {".hidden", "hidden"},
                 {"sub", "<dir>"},        {"sub/b.bin", std::string(9 << 20, 'b')},
                 {"sub/deeper", "<dir>"}, {"sub/deeper/c.txt", "gamma"},
-                {"empty", "<dir>"},      {"link.txt", "linked content"}};
+                {"empty", "<dir>"},      {"link.txt", "gamma"}};
     }
 
     TempDir dir;
@@ -297,11 +300,11 @@ TEST_F(CopyTreeTest, CopiesEverythingWithProgress) {
     expected["src"] = "<dir>";
     expected["single.txt"] = "single";
     EXPECT_EQ(Tree(dir / "dst"), expected);
-    EXPECT_EQ(ReadFile(dir / "dst/src/link.txt"), "linked content");
+    EXPECT_EQ(ReadFile(dir / "dst/src/link.txt"), "gamma");
     EXPECT_FALSE(fs::is_symlink(dir / "dst/src/link.txt"));
     EXPECT_TRUE(observer.questions.empty());
 
-    const std::uint64_t totalBytes = 5 + 6 + (9 << 20) + 5 + 14 + 6;
+    const std::uint64_t totalBytes = 5 + 6 + (9 << 20) + 5 + 5 + 6;
     ASSERT_FALSE(observer.reports.empty());
     const CopyProgress& first = observer.reports.front();
     EXPECT_EQ(first.bytesDone, 0u);
@@ -406,6 +409,178 @@ TEST_F(CopyTreeTest, UnreadableFileFailsAndRemovesItsPartialCopy) {
     ASSERT_EQ(chmod((dir / "src/a.txt").c_str(), 0), 0);
     EXPECT_EQ(CopyTree({dir / "src/a.txt"}, dir / "dst", nullptr), EACCES);
     EXPECT_FALSE(fs::exists(dir / "dst/a.txt"));
+}
+
+// The bytes of the files of a Tree().
+std::uint64_t FileBytes(const std::map<std::string, std::string>& tree) {
+    std::uint64_t bytes = 0;
+    for (const auto& [name, content] : tree)
+        if (content != "<dir>") bytes += content.size();
+    return bytes;
+}
+
+TEST(CopyTreeLinks, OnlyLinksThatStayInsideTheChosenFolderAreFollowed) {
+    TempDir dir;
+    WriteFile(dir / "sibling/big.bin", std::string(4096, 's'));
+    WriteFile(dir / "chosenx/near.txt", "near");  // its name only begins as the chosen one's
+    WriteFile(dir / "chosen/a.txt", "alpha");
+    WriteFile(dir / "chosen/sub/b.txt", "bravo");
+    fs::create_directory_symlink("..", dir / "chosen/up");
+    fs::create_symlink("../sibling/big.bin", dir / "chosen/out.bin");
+    fs::create_directory_symlink(dir / "sibling", dir / "chosen/absolute");
+    fs::create_directory_symlink("../chosenx", dir / "chosen/near");
+    fs::create_directory_symlink("../../sibling", dir / "chosen/sub/hop");
+    fs::create_directory_symlink("sub", dir / "chosen/in");
+    fs::create_symlink("sub/b.txt", dir / "chosen/inb");
+    fs::create_directory_symlink("..", dir / "chosen/sub/loop");
+    fs::create_directory_symlink(".", dir / "chosen/sub/self");
+    fs::create_directory_symlink("chosen", dir / "pick");
+
+    using Entries = std::map<std::string, std::string>;
+    const auto under = [](const std::string& name, const Entries& tree) {
+        Entries result{{name, "<dir>"}};
+        for (const auto& [path, content] : tree) result[name + "/" + path] = content;
+        return result;
+    };
+    // Below the chosen folder "in" leads to "sub" again; its loop and self lead back.
+    const Entries chosen = {{"a.txt", "alpha"}, {"sub", "<dir>"},      {"sub/b.txt", "bravo"},
+                            {"in", "<dir>"},    {"in/b.txt", "bravo"}, {"inb", "bravo"}};
+    const Entries sub = {{"b.txt", "bravo"}};  // its loop now leads out
+    const std::pair<std::string, Entries> cases[] = {
+        {dir / "chosen", under("chosen", chosen)},
+        {dir / "chosen/", under("chosen", chosen)},
+        {dir / "pick", under("pick", chosen)},  // a chosen link is followed
+        {dir / "chosen/sub", under("sub", sub)},
+        {dir / "chosen/in", under("in", sub)},
+        {dir / "chosen/inb", {{"inb", "bravo"}}},
+        {dir / "chosen/out.bin", {{"out.bin", std::string(4096, 's')}}},
+    };
+    for (const auto& [source, expected] : cases) {
+        SCOPED_TRACE(source);
+        const std::string target = dir / "dst";
+        fs::remove_all(target);
+        CopyFailure failure;
+        ASSERT_EQ(CopyTree({source}, target, nullptr, &failure), 0) << failure.reason;
+        EXPECT_EQ(Tree(target), expected);
+        EXPECT_EQ(MeasureTree(source), FileBytes(expected));
+    }
+}
+
+void MakeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
+TEST(CopyTreeFaults, AnEntryThatCannotBeCopiedStopsTheCopyBeforeAnythingIsMade) {
+    const std::string denied = std::strerror(EACCES);
+    const auto link = [](const char* to) {
+        return [to](const std::string& path) { fs::create_symlink(to, path); };
+    };
+    const auto file = [](const std::string& path) { WriteFile(path, "x"); };
+    const auto pipe = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+    const auto folder = [](const std::string& path) { WriteFile(path + "/inside.txt", "x"); };
+    const auto locked = [](const std::string& path) {
+        WriteFile(path + "/inside.txt", "x");
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    };
+    const auto unreadable = [](const std::string& path) {
+        WriteFile(path, "secret");
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    };
+    struct Case {
+        const char* entry;  // below the test's folder; src/... lies in the chosen folder
+        std::function<void(const std::string&)> make;
+        int error;
+        std::string reason;
+        bool permissions = false;  // met only by a user to whom permissions apply
+    };
+    const Case cases[] = {
+        {"src/sub/gone", link("nowhere"), ENOENT, kLinkLeadsNowhere},
+        {"src/me", link("me"), ENOENT, kLinkLeadsNowhere},
+        {"src/through", link("a.txt/x"), ENOENT, kLinkLeadsNowhere},
+        {"src/sub/pipe", pipe, EINVAL, kNotFileOrFolder},
+        {"src/sock", MakeSocket, EINVAL, kNotFileOrFolder},
+        {"src/bad\x01name", file, EILSEQ, kControlInName},
+        {"src/sub/tab\tfolder", folder, EILSEQ, kControlInName},
+        {"src/del\x7f", file, EILSEQ, kControlInName},
+        {"src/esc\x1b[2J", link("a.txt"), EILSEQ, kControlInName},
+        {"src/line\nbreak", file, EILSEQ, kControlInName},
+        {"src/sub/secret", unreadable, EACCES, denied, true},
+        {"src/locked", locked, EACCES, denied, true},
+        // The chosen item itself.
+        {"pipe", pipe, EINVAL, kNotFileOrFolder},
+        {"gone", link("nowhere"), ENOENT, kLinkLeadsNowhere},
+        {"ctl\x02.txt", file, EILSEQ, kControlInName},
+        {"secret.txt", unreadable, EACCES, denied, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        WriteFile(dir / "first.txt", "first");
+        WriteFile(dir / "src/a.txt", "alpha");
+        WriteFile(dir / "src/sub/b.txt", "bravo");
+        const std::string entry = dir / c.entry;
+        c.make(entry);
+        const bool inFolder = std::string(c.entry).rfind("src/", 0) == 0;
+        const std::vector<std::string> sources = {dir / "first.txt",
+                                                  inFolder ? dir / "src" : entry};
+        const std::string target = dir / "dst";
+
+        if (c.permissions) {
+            // As a user to whom the permissions apply; a mismatch is told as 254.
+            EXPECT_EQ(Unprivileged([&] {
+                          CopyFailure failure;
+                          const int error = CopyTree(sources, target, nullptr, &failure);
+                          return failure.entry == entry && failure.reason == c.reason ? error : 254;
+                      }),
+                      c.error);
+        } else {
+            CopyFailure failure;
+            EXPECT_EQ(CopyTree(sources, target, nullptr, &failure), c.error);
+            EXPECT_EQ(failure.entry, entry);
+            EXPECT_EQ(failure.reason, c.reason);
+            // A measure leaves the entry out and goes on.
+            EXPECT_EQ(MeasureTree(inFolder ? dir / "src" : entry), inFolder ? 10u : 0u);
+        }
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST(CopyTreeFaults, FailuresAfterTheWalkNameTheEntryAndACancelNamesNone) {
+    TempDir dir;
+    WriteFile(dir / "src/a.txt", "alpha");
+    WriteFile(dir / "dst/src/a.txt", "old");
+    CopyFailure failure;
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", nullptr, &failure), EEXIST);
+    EXPECT_EQ(failure.entry, dir / "src/a.txt");
+    EXPECT_EQ(failure.reason, std::strerror(EEXIST));
+
+    RecordingObserver keep;
+    keep.replace = false;
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", &keep, &failure), ECANCELED);
+    EXPECT_TRUE(failure.entry.empty());
+    EXPECT_TRUE(failure.reason.empty());
+}
+
+TEST(CopyTreeFaults, ControlCharacters) {
+    const std::pair<std::string, bool> cases[] = {
+        {"plain name.txt", false},
+        {"caf\xc3\xa9 \xe2\x80\x94 \xc2\x9f.wav", false},
+        {"\x7f", true},
+        {std::string("nul\0byte", 8), true},
+        {"a\x1f", true},
+        {"\r", true},
+        {"~ ", false},
+    };
+    for (const auto& [text, control] : cases)
+        EXPECT_EQ(HoldsControlCharacter(text), control) << testing::PrintToString(text);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -268,7 +269,8 @@ TEST_F(SubmitTest, AFailedCopyIsReportedAndLeavesNothingInTheShare) {
     };
     const Case cases[] = {
         {"a data entry", [&] { files.push_back(dir / "src/missing.txt"); },
-         "Failed to write job data to the server." + notSubmitted},
+         "Failed to copy " + dir / "src/missing.txt" +
+             " to the server: No such file or directory." + notSubmitted},
         {"the print file",
          [&] {
              job.UseLabelText = 0;
@@ -377,8 +379,91 @@ TEST_F(SubmitTest, ValuesWithLineBreaksCannotAddRequestLines) {
     EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text,
-              "\"VOL\nJobID=Other\" holds a line break and cannot be sent to the server.");
+              "\"VOL\nJobID=Other\" holds a line break or another control character and cannot "
+              "be sent to the server.");
     EXPECT_TRUE(ShareTree().empty());
+}
+
+TEST_F(SubmitTest, ValuesWithControlCharactersAreRefusedBeforeAnythingIsMade) {
+    const std::string escape = dir / "src/\x1b[2Jclear.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"a chosen file", [&] { files.push_back(dir / "src/tab\there"); }, dir / "src/tab\there"},
+        {"an escape", [&] { files.push_back(escape); }, escape},
+        {"a delete", [&] { files.push_back(dir / "src/\x7f"); }, dir / "src/\x7f"},
+        {"the print file",
+         [&] {
+             job.PrintEnabled = 1;
+             job.UseLabelText = 0;
+             SetField(job.PrintLabel, dir / "label\x01.prn");
+         },
+         dir / "label\x01.prn"},
+        {"the volume name", [&] { SetField(job.Options.VolumeName, "VOL\x1f"); }, "VOL\x1f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job = ZeroJob();
+        SetUp();
+        ui.messages.clear();
+        c.arrange();
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{"\"" + c.value +
+                                                       "\" holds a line break or another control "
+                                                       "character and cannot be sent to the "
+                                                       "server."});
+        EXPECT_TRUE(ShareTree().empty());
+    }
+}
+
+TEST_F(SubmitTest, AnEntryOfAChosenFolderThatCannotBeCopiedIsNamedAndNothingIsLeft) {
+    const std::string notSubmitted = ".\nThe job will not be submitted.";
+    struct Case {
+        const char* entry;  // below src/dir
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"gone", [](const std::string& path) { fs::create_symlink("nowhere", path); },
+         "its link leads nowhere"},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "it is neither a file nor a folder"},
+        {"deeper/bell\a", [](const std::string& path) { WriteFile(path, "x"); },
+         "its name holds a control character"},
+        {"secret",
+         [](const std::string& path) {
+             WriteFile(path, "x");
+             ASSERT_EQ(chmod(path.c_str(), 0), 0);
+         },
+         std::strerror(EACCES)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        if (c.reason == std::strerror(EACCES) && geteuid() == 0) continue;  // root reads all
+        SetUp();
+        ui.messages.clear();
+        const std::string entry = dir / "src/dir/" + c.entry;
+        c.make(entry);
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.Texts(),
+                  std::vector<std::string>{"Failed to copy " + entry +
+                                           " to the server: " + c.reason + notSubmitted});
+        EXPECT_TRUE(ShareTree().empty());
+        fs::remove_all(dir / "src/dir");
+    }
+}
+
+TEST_F(SubmitTest, ALinkLeadingOutOfAChosenFolderIsNotFollowed) {
+    WriteFile(dir / "sibling/big.bin", std::string(3000, 's'));
+    fs::create_directory_symlink("..", dir / "src/dir/up");
+    fs::create_symlink(dir / "sibling/big.bin", dir / "src/dir/big.bin");
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(ShareTree(), (std::set<std::string>{"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/",
+                                                  "PC7_Job0/Data/a.txt", "PC7_Job0/Data/dir/",
+                                                  "PC7_Job0/Data/dir/b.txt"}));
 }
 
 // Runs a step when the data copy has copied its last file.

@@ -35,7 +35,8 @@ set +e
 code=$?
 set -e
 [ "$code" = 1 ] || fail "submit under a file-size limit exited $code: $(cat "$work/err")"
-grep -qF "Failed to write job data to the server." "$work/err" || fail "no message: $(cat "$work/err")"
+grep -qF "Failed to copy $work/src/big.bin to the server: File too large." "$work/err" ||
+    fail "no message: $(cat "$work/err")"
 [ ! -e "$share/PC7_Big" ] || fail "the half-copied job folder was left in the share"
 [ ! -e "$share/PC7_Big.jrq" ] || fail "a request was placed"
 
