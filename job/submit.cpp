@@ -115,16 +115,16 @@ class ShareCleanup {
 
 // Puts the sample design and its merge file, holding the typed label text, in
 // the print folder.
-bool PlaceSampleLabel(const JobDescription& job, const Placement& place,
-                      platform::UserInterface& ui, ShareCleanup& cleanup) {
+bool PlaceSampleLabel(const JobDescription& job, const Placement& place, ShareCleanup& cleanup) {
     const std::optional<std::string> designFolder = platform::ReadRegistryDataPath();
     if (!designFolder || designFolder->empty())
-        return Error(ui, "Error Finding Default Print File");
+        return cleanup.Fail("Error Finding Default Print File");
     if (!cleanup.Copy(*designFolder + kSampleDesign, place.printFolder + kSampleDesign))
         return false;
 
     const std::optional<std::string> mergeFolder = platform::ReadRegistryDataPath();
-    if (!mergeFolder || mergeFolder->empty()) return Error(ui, "Error Finding Default Merge File");
+    if (!mergeFolder || mergeFolder->empty())
+        return cleanup.Fail("Error Finding Default Merge File");
     const std::string merge = place.printFolder + kSampleMerge;
     if (!cleanup.Copy(*mergeFolder + kSampleMerge, merge)) return false;
     std::ofstream out(platform::LocalPath(merge), std::ios::binary | std::ios::trunc);
@@ -214,15 +214,15 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
 
     if (copyData) {
         if (const int error = platform::CreateFolder(place.dataFolder))
-            return Error(ui,
-                         FormatText("Error Creating Directory: %s (%i)", place.dataFolder, error));
+            return cleanup.Fail(
+                FormatText("Error Creating Directory: %s (%i)", place.dataFolder, error));
         std::vector<std::string> sources;
         if (job.JobType == Image) {
             const std::string image = GetField(job.ImageFile);
             const auto parts = FindImageParts(image);
             if (!parts)
-                return Error(ui,
-                             "Exceeded Max DVD files for one job.  The job will not be submitted.");
+                return cleanup.Fail(
+                    "Exceeded Max DVD files for one job.  The job will not be submitted.");
             sources.push_back(image);
             sources.insert(sources.end(), parts->begin(), parts->end());
         } else {
@@ -248,12 +248,12 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     if (job.PrintEnabled) {
         if (!onServer || job.UseLabelText) {
             if (const int error = platform::CreateFolder(place.printFolder))
-                return Error(
-                    ui, FormatText("Error Creating Directory: %s (%i)", place.printFolder, error));
+                return cleanup.Fail(
+                    FormatText("Error Creating Directory: %s (%i)", place.printFolder, error));
         }
         WritePrintLabelLine(text, job, place, onServer);
         if (job.UseLabelText) {
-            if (!PlaceSampleLabel(job, place, ui, cleanup)) return false;
+            if (!PlaceSampleLabel(job, place, cleanup)) return false;
         } else if (!onServer) {
             const std::string label = GetField(job.PrintLabel);
             if (!cleanup.Copy(label, place.printFolder + GetFileNamePart(label))) return false;

@@ -194,7 +194,7 @@ TEST_F(SubmitTest, ImageIsCopiedWithUpToTenParts) {
     EXPECT_FALSE(SubmitJob(job, {}, edits, ctx));
     EXPECT_EQ(ui.Texts().back(),
               "Exceeded Max DVD files for one job.  The job will not be submitted.");
-    EXPECT_TRUE(fs::is_directory(share + "/PC7_Job1/Data"));
+    EXPECT_FALSE(fs::exists(share + "/PC7_Job1")) << "a job without its request is of no use";
     EXPECT_FALSE(fs::exists(share + "/PC7_Job1.jrq"));
 }
 
@@ -309,7 +309,7 @@ TEST_F(SubmitTest, NoSampleFilesWithoutADataFolder) {
     job.PrintEnabled = 1;
     EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Error Finding Default Print File"}));
-    EXPECT_FALSE(fs::exists(share + "/PC7_Job0.jrq"));
+    EXPECT_TRUE(ShareTree().empty()) << "the data copied before is taken back";
 }
 
 TEST_F(SubmitTest, NamesThatWouldLeaveTheShareAreRefusedBeforeAnythingIsMade) {
