@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/common.h"
 #include "platform/text.h"
 
 namespace varnix::cli {
@@ -28,7 +29,8 @@ platform::Answer CliUi::Message(const std::string& text, const std::string& capt
                                 platform::Buttons buttons) {
     if (caption == "Error") ++errors_;
     // Messages carry names from job files and the share.
-    std::cerr << caption << ": " << platform::TerminalText(text, "\n") << "\n";
+    const std::string shown = caption == "Error" ? WithAccessProblem(text) : text;
+    std::cerr << caption << ": " << platform::TerminalText(shown, "\n") << "\n";
     platform::Answer answer = platform::Answer::Ok;
     switch (buttons) {
         case platform::Buttons::Ok:

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/smb.h"
 #include "platform/text.h"
 #include "server/abort.h"
 #include "server/status.h"
@@ -39,7 +40,8 @@ int RunAbort(const Args& args) {
         case AbortResult::WriteFailed:
             Fail("cannot write " +
                  platform::LocalPath(AbortMessagePath(jobId, *server, kShareFolder)) +
-                 " (is the server's share mounted and writable?)");
+                 (platform::SmbChosen() ? " (does the server answer over SMB, and may you write?)"
+                                        : " (is the server's share mounted and writable?)"));
             return kExitFailure;
         case AbortResult::Declined:
         case AbortResult::AlreadyPending:

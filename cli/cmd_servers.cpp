@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "platform/paths.h"
+#include "platform/smb.h"
 #include "platform/text.h"
 #include "server/discovery.h"
 #include "server/settings.h"
@@ -60,9 +61,14 @@ int SearchServers(bool json) {
         }
     }
     if (json) std::cout << "]\n";
-    if (search.servers.empty() && !ui.ShowedError())
-        std::cerr << "No Varnix servers found under " << platform::NetworkRoot()
-                  << " (each server's share is mounted there as NAME/VarnixJobsNW)\n";
+    if (search.servers.empty() && !ui.ShowedError()) {
+        if (platform::SmbChosen())
+            std::cerr << "No Varnix servers found over SMB among the machines of "
+                         "VARNIX_SMB_SERVERS\n";
+        else
+            std::cerr << "No Varnix servers found under " << platform::NetworkRoot()
+                      << " (each server's share is mounted there as NAME/VarnixJobsNW)\n";
+    }
     if (search.full)
         Fail("more servers than " + std::to_string(kServerCapacity) +
              " answered; only the first are listed");

@@ -6,6 +6,7 @@
 #include "help/varnix_help.h"
 #include "job/job_description.h"
 #include "platform/paths.h"
+#include "platform/smb.h"
 #include "platform/text.h"
 #include "server/status.h"
 
@@ -69,7 +70,8 @@ int RunStatus(const Args& args) {
     }
     if (!HasStatusFile(*server)) {
         Fail("cannot read the status file " + platform::LocalPath(path) +
-             " (is the server's share mounted there?)");
+             (platform::SmbChosen() ? " (does the server answer over SMB on its share?)"
+                                    : " (is the server's share mounted there?)"));
         return kExitFailure;
     }
     return kExitOk;

@@ -3,15 +3,21 @@
 #include <iostream>
 
 #include "job/names.h"
+#include "platform/smb.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "server/settings.h"
 
 namespace varnix::cli {
 
+std::string WithAccessProblem(const std::string& message) {
+    const std::string problem = platform::SmbAccessProblem();
+    return problem.empty() ? message : message + "\n" + problem;
+}
+
 void Fail(const std::string& message) {
     // Messages carry names from the command line, job files and the share.
-    std::cerr << "varnix: " << platform::TerminalText(message, "\n") << "\n";
+    std::cerr << "varnix: " << platform::TerminalText(WithAccessProblem(message), "\n") << "\n";
 }
 
 std::string ClientName() { return platform::ComputerName().value_or(kUnknown).substr(0, 31); }

@@ -9,6 +9,8 @@ namespace varnix::cli {
 
 // Prints "varnix: message" to standard error.
 void Fail(const std::string& message);
+// message, and why a share refused access when one just did.
+std::string WithAccessProblem(const std::string& message);
 
 // This computer's name as the client sends it: at most 31 characters, "Unknown"
 // when the system cannot tell.

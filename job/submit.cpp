@@ -11,6 +11,7 @@
 #include "job/request.h"
 #include "job/text_format.h"
 #include "job/text_numbers.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "server/status.h"
@@ -127,10 +128,7 @@ bool PlaceSampleLabel(const JobDescription& job, const Placement& place, ShareCl
         return cleanup.Fail("Error Finding Default Merge File");
     const std::string merge = place.printFolder + kSampleMerge;
     if (!cleanup.Copy(*mergeFolder + kSampleMerge, merge)) return false;
-    std::ofstream out(platform::LocalPath(merge), std::ios::binary | std::ios::trunc);
-    out << GetField(job.LabelText);
-    out.close();
-    if (!out)
+    if (platform::WriteFileAtomic(merge, GetField(job.LabelText), false) != 0)
         return cleanup.Fail(FormatText(
             "Failed to write the label text to %s.\nThe job will not be submitted.", merge));
     return true;
@@ -202,9 +200,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     }
     // The server has not taken the last request of this name yet; its job folder
     // is still needed as it is.
-    std::error_code ignored;
-    if (fs::exists(fs::symlink_status(platform::LocalPath(place.requestPath), ignored)))
-        return Error(ui, kRequestWaiting);
+    if (platform::EntryExists(place.requestPath)) return Error(ui, kRequestWaiting);
 
     ShareCleanup cleanup(place, ui);
     if (makeJobFolder) {

@@ -22,6 +22,7 @@
 
 #include "platform/fd.h"
 #include "platform/paths.h"
+#include "platform/smb.h"
 
 namespace varnix::platform {
 
@@ -321,6 +322,7 @@ class TreeCopier {
     }
 
     static int MakeFolder(const std::string& path) {
+        if (IsSmbPath(path)) return smb::MakeFolder(path);
         if (::mkdir(path.c_str(), 0777) == 0) return 0;
         const int error = LastError();
         struct stat st {};
@@ -330,6 +332,7 @@ class TreeCopier {
     }
 
     int CopyOne(const Entry& entry) {
+        if (IsSmbPath(entry.to)) return CopyOneToShare(entry);
         Fd in(::open(entry.from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (!in.valid()) return LastError();
 
@@ -368,6 +371,21 @@ class TreeCopier {
         return error;
     }
 
+    int CopyOneToShare(const Entry& entry) {
+        struct stat existing {};
+        const bool replacing = smb::Stat(entry.to, existing) == 0;
+        if (replacing) {
+            if (S_ISDIR(existing.st_mode)) return EISDIR;
+            if (!observer_) return EEXIST;
+            if (!observer_->ConfirmReplace(entry.to)) return ECANCELED;
+        }
+        return smb::CopyLocalFile(entry.from, entry.to, replacing, [this](std::uint64_t n) {
+            progress_.bytesDone += n;
+            unreported_ += n;
+            return unreported_ < kReportEvery || Report();
+        });
+    }
+
     bool Report() {
         unreported_ = 0;
         return !observer_ || observer_->Progress(progress_);
@@ -387,21 +405,35 @@ class TreeCopier {
 }  // namespace
 
 int CreateFolder(const std::string& path) {
+    if (const std::string local = LocalPath(path); IsSmbPath(local)) {
+        const int error = smb::CreateFolder(local);
+        return error == EEXIST ? kErrorAlreadyExists : error;
+    }
     if (::mkdir(LocalPath(path).c_str(), 0777) == 0) return 0;
     return errno == EEXIST ? kErrorAlreadyExists : LastError();
 }
 
 int RemoveFolder(const std::string& path) {
+    if (const std::string local = LocalPath(path); IsSmbPath(local))
+        return smb::RemoveFolder(local);
     return ::rmdir(LocalPath(path).c_str()) == 0 ? 0 : LastError();
 }
 
 int DeleteTree(const std::string& path) {
     const std::string local = LocalPath(path);
+    if (IsSmbPath(local)) return smb::DeleteTree(local);
     struct stat st {};
     if (::lstat(local.c_str(), &st) != 0) return LastError();
     std::error_code error;
     std::filesystem::remove_all(local, error);  // never follows links out of the tree
     return error ? (error.value() != 0 ? error.value() : EIO) : 0;
+}
+
+bool EntryExists(const std::string& path) {
+    const std::string local = LocalPath(path);
+    struct stat st {};
+    if (IsSmbPath(local)) return smb::Stat(local, st) == 0;
+    return ::lstat(local.c_str(), &st) == 0;
 }
 
 std::string TempFolder() {
@@ -432,6 +464,9 @@ static int OpenRegularFile(const std::string& path, Fd& in, struct stat& st) {
 }
 
 int CopyFileNoReplace(const std::string& from, const std::string& to) {
+    if (const std::string source = LocalPath(from), target = LocalPath(to);
+        IsSmbPath(source) || IsSmbPath(target))
+        return smb::CopyFileNoReplace(source, target);
     Fd in;
     struct stat st {};
     if (const int error = OpenRegularFile(from, in, st)) return error;
@@ -449,6 +484,8 @@ int CopyFileNoReplace(const std::string& from, const std::string& to) {
 }
 
 int PlaceFileNoReplace(const std::string& from, const std::string& to) {
+    if (const std::string target = LocalPath(to); IsSmbPath(target))
+        return smb::PlaceFileNoReplace(LocalPath(from), target);
     Fd in;
     struct stat st {};
     if (const int error = OpenRegularFile(from, in, st)) return error;
@@ -465,6 +502,8 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to) {
 }
 
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit) {
+    if (const std::string local = LocalPath(path); IsSmbPath(local))
+        return smb::ReadWholeFile(local, content, limit);
     content.clear();
     Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) return LastError();
@@ -498,6 +537,8 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
 }
 
 int ReadFileStart(const std::string& path, std::size_t count, std::string& content) {
+    if (const std::string local = LocalPath(path); IsSmbPath(local))
+        return smb::ReadFileStart(local, count, content);
     content.clear();
     Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) return LastError();
@@ -524,6 +565,7 @@ int ReadFileStart(const std::string& path, std::size_t count, std::string& conte
 
 int WriteFileAtomic(const std::string& path, const std::string& content, bool flush) {
     std::string target = LocalPath(path);
+    if (IsSmbPath(target)) return smb::WriteFileAtomic(target, content);
     if (target.empty()) return ENOENT;
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -564,6 +606,7 @@ int WriteFileAtomic(const std::string& path, const std::string& content, bool fl
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
     const std::string source = LocalPath(from), target = LocalPath(to);
+    if (IsSmbPath(source) && IsSmbPath(target)) return smb::RenameNoReplace(source, target);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
@@ -601,6 +644,10 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
             if (const int error = copier.Scan(local, Joined(target, name))) return error;
         }
 
+        if (IsSmbPath(target)) {
+            if (const int error = smb::MakeFolder(target)) return error;
+            return copier.Run();
+        }
         // Like the shell, refuse to copy a folder into itself.
         std::string realTarget = RealPath(target);
         if (realTarget.empty()) {

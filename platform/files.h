@@ -20,6 +20,9 @@ int RemoveFolder(const std::string& path);
 // Deletes a folder and everything below it; 0 or the error number.
 int DeleteTree(const std::string& path);
 
+// Whether an entry of that name exists (a link that leads nowhere too).
+bool EntryExists(const std::string& path);
+
 // The user's temporary folder: $TMPDIR, else /tmp (without a final "/").
 std::string TempFolder();
 

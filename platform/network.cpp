@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/paths.h"
+#include "platform/smb.h"
 
 namespace varnix::platform {
 
@@ -92,6 +93,7 @@ class FolderNetwork : public Network {
 }  // namespace
 
 Network& LocalNetwork() {
+    if (SmbChosen()) return SmbNetwork();
     static FolderNetwork network;
     return network;
 }

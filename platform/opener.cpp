@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/smb.h"
+
 extern char** environ;
 
 namespace varnix::platform {
@@ -207,7 +210,17 @@ bool LabelDesignerInstalled() {
 
 int StartLabelDesigner() { return StartDetached(LabelDesignerCommand()); }
 
-int OpenWithViewer(const std::string& localPath) {
+int OpenWithViewer(const std::string& path) {
+    std::string localPath = path;
+    if (IsSmbPath(path)) {
+        // A viewer cannot reach a share without a mount: it is shown a copy.
+        std::string content;
+        if (const int error = ReadWholeFile(path, content)) return error;
+        const auto copy = CreateTempFile("varnix-view-");
+        if (!copy) return EIO;
+        if (const int error = WriteFileAtomic(*copy, content, false)) return error;
+        localPath = *copy;
+    }
     const char* viewer = std::getenv("VARNIX_VIEWER");
     const std::string program = viewer && *viewer ? viewer : "xdg-open";
     // A path that looks like an option must not be read as one.

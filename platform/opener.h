@@ -5,9 +5,10 @@
 namespace varnix::platform {
 
 // Opens a local file with the desktop's viewer (xdg-open, or the program named
-// by $VARNIX_VIEWER, given the path as its one argument), without waiting for it.
+// by $VARNIX_VIEWER, given the path as its one argument), without waiting for it;
+// a file on a share reached over SMB is shown as a copy in the temporary folder.
 // 0 when the viewer started, else the system's error number (ENOENT: no viewer).
-int OpenWithViewer(const std::string& localPath);
+int OpenWithViewer(const std::string& path);
 
 // Opens a web address with xdg-open, else each command of $BROWSER (":"
 // separated, "%s" standing for the address), else x-www-browser. A result above

@@ -2,10 +2,8 @@
 
 #include <strings.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "job/job_description.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace varnix {
@@ -126,10 +124,8 @@ bool IsServerOnline(const std::string& statusPath, platform::Clock& clock) {
 }
 
 bool HasStatusFile(std::string_view server) {
-    const std::string path = platform::LocalPath(StatusFilePath(server));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    return std::ifstream(path, std::ios::binary).is_open();
+    std::string nothing;
+    return platform::ReadFileStart(StatusFilePath(server), 0, nothing) == 0;
 }
 
 }  // namespace varnix

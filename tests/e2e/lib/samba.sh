@@ -1,12 +1,12 @@
 # A Samba server of the test's own, sourced by the end-to-end scripts that
 # reach a share over SMB.
 #
-#   samba_start WORKDIR GUEST_FOLDER USER_FOLDER
+#   samba_start WORKDIR GUEST_FOLDER USER_FOLDER [GUEST_SHARE [USER_SHARE]]
 #
 # starts smbd on 127.0.0.1 at a free unprivileged port, with its configuration,
-# state and log below WORKDIR/samba: the guest share VarnixJobsNW on
-# GUEST_FOLDER, and the share VarnixPrivate on USER_FOLDER for the user
-# $SAMBA_USER with the password $SAMBA_PASSWORD. It sets SAMBA_PORT and
+# state and log below WORKDIR/samba: the guest share GUEST_SHARE (VarnixJobsNW)
+# on GUEST_FOLDER, and the share USER_SHARE (VarnixPrivate) on USER_FOLDER for
+# the user $SAMBA_USER with the password $SAMBA_PASSWORD. It sets SAMBA_PORT and
 # SAMBA_PID (the leader of smbd's process group). samba_stop ends the group;
 # samba_pause and samba_resume stop and continue it (a share that no longer
 # answers). Works as root and as an ordinary user: files on the shares belong
@@ -29,7 +29,7 @@ samba_port_free() {
 }
 
 samba_start() {
-    local work=$1 guest=$2 private=$3
+    local work=$1 guest=$2 private=$3 guest_share=${4:-VarnixJobsNW} user_share=${5:-VarnixPrivate}
     command -v smbd >/dev/null || { samba_fail "smbd is not installed (scripts/install-deps installs samba)"; return 1; }
     SAMBA_DIR="$work/samba"
     mkdir -p "$SAMBA_DIR"/{state,lock,cache,private,pid,log,ncalrpc} "$guest" "$private"
@@ -71,7 +71,7 @@ samba_start() {
     usershare path =
     unix extensions = no
 
-[VarnixJobsNW]
+[$guest_share]
     path = $guest
     read only = no
     guest ok = yes
@@ -79,7 +79,7 @@ samba_start() {
     create mask = 0644
     directory mask = 0755
 
-[VarnixPrivate]
+[$user_share]
     path = $private
     read only = no
     guest ok = no

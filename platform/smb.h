@@ -1,0 +1,97 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A server's share reached over SMB through Samba's client library, with no
+// mount: chosen when the network root is "smb://", so that LocalPath() maps
+// \\NAME\SHARE\rest to smb://NAME/SHARE/rest. The file services of files.h
+// and the share probe come here for such a path; everything else stays local.
+//
+// $VARNIX_SMB_PORT names the port (445 when unset), $VARNIX_SMB_TIMEOUT the
+// seconds one request may take before the share counts as not answering (30).
+// Each share is first tried as a guest; where that is refused, with the user
+// name and password given to SetSmbCredentials(), else with those of the
+// credentials file (SmbCredentialsPath()). Safe to call from any thread.
+namespace varnix::platform {
+
+struct SmbCredentials {
+    std::string user, password, domain;
+};
+
+// True for a path LocalPath() made of a UNC text while the network root is "smb://".
+bool IsSmbPath(std::string_view local);
+
+// Whether the network root chooses SMB.
+bool SmbChosen();
+
+// ~/.config/varnix/smb-credentials (in ConfigFolder()).
+std::string SmbCredentialsPath();
+
+// Reads a credentials file of "username=", "password=" and optional "domain="
+// lines. Refused unless it belongs to this user and no one else may read or
+// write it (mode 0600 or 0400). nullopt with problem telling why (never the
+// password) when it cannot be used; nullopt and an empty problem when it is missing.
+std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path, std::string& problem);
+
+// Credentials asked of the user (the window's password dialog); they take the
+// place of the file's. nullopt forgets them. Kept in memory only.
+void SetSmbCredentials(std::optional<SmbCredentials> credentials);
+
+// Why the last refused access was refused, for a message: the credentials
+// file that was refused, or the share that refused the user name and password.
+// Empty when there is nothing to add. Never holds a password.
+std::string SmbAccessProblem();
+
+// The seconds of $VARNIX_SMB_TIMEOUT, else 30 (at least 1).
+int SmbTimeoutSeconds();
+
+// The URL libsmbclient takes for a path IsSmbPath() accepts: characters it
+// would read as escapes or options are escaped.
+std::string SmbUrl(std::string_view local);
+
+class Network;
+// The machines and share probe over SMB: the machines named in
+// $VARNIX_SMB_SERVERS; a share answers when its folder can be looked at.
+// LocalNetwork() gives it while SMB is chosen.
+Network& SmbNetwork();
+
+namespace smb {
+
+// The file services of files.h for paths on a share; each path may be local
+// or on a share where the service reads one file and writes another.
+int CreateFolder(const std::string& url);
+int RemoveFolder(const std::string& url);
+int DeleteTree(const std::string& url);
+int CopyFileNoReplace(const std::string& from, const std::string& to);
+int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit);
+int ReadFileStart(const std::string& url, std::size_t count, std::string& content);
+int WriteFileAtomic(const std::string& url, const std::string& content);
+int RenameNoReplace(const std::string& from, const std::string& to);
+int PlaceFileNoReplace(const std::string& from, const std::string& to);
+
+// 0 with st filled (mode, size, times), or the error number.
+int Stat(const std::string& url, struct stat& st);
+
+// Makes a folder; an existing folder is no failure. 0 or the error number.
+int MakeFolder(const std::string& url);
+
+// Copies the local file from to url, which must not exist unless replace is
+// set (then the old file stays whole until the new one is complete). onChunk
+// gets each amount written and returns false to cancel (ECANCELED); whatever
+// fails, no part of a file is left. 0 or the error number.
+int CopyLocalFile(const std::string& from, const std::string& url, bool replace,
+                  const std::function<bool(std::uint64_t)>& onChunk);
+
+// Whether \\machine\share answers as a folder: 0, ENOENT when there is no
+// such share, or another error number.
+int ProbeShare(const std::string& machine, const std::string& share);
+
+}  // namespace smb
+
+}  // namespace varnix::platform

@@ -1,0 +1,307 @@
+#include "platform/smb_context.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "platform/paths.h"
+#include "platform/smb.h"
+
+namespace varnix::platform {
+
+namespace {
+
+std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Everything below is guarded by Mutex().
+struct State {
+    SMBCCTX* guest = nullptr;
+    SMBCCTX* user = nullptr;
+    SmbCredentials userCredentials;  // those user was made with
+    std::optional<SmbCredentials> given;
+    std::set<std::string> userShares;
+    std::map<std::string, std::chrono::steady_clock::time_point> unanswered;
+    std::string problem;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+int EnvNumber(const char* name, int fallback, int low, int high) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < low || value > high) return fallback;
+    return static_cast<int>(value);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// "NAME/SHARE" of smb://NAME/SHARE/rest, folded.
+std::string ShareKey(const std::string& url) {
+    const std::size_t start = url.find("://");
+    if (start == std::string::npos) return {};
+    const std::size_t host = start + 3;
+    const std::size_t slash = url.find('/', host);
+    if (slash == std::string::npos) return Lower(url.substr(host));
+    const std::size_t end = url.find('/', slash + 1);
+    return Lower(url.substr(host, end == std::string::npos ? std::string::npos : end - host));
+}
+
+std::string ServerKey(const std::string& url) {
+    const std::string share = ShareKey(url);
+    return share.substr(0, share.find('/'));
+}
+
+// \\NAME\SHARE for a message.
+std::string ShareText(const std::string& url) {
+    std::string text = "\\\\" + ShareKey(url);
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+void Copy(char* buffer, int size, const std::string& text) {
+    if (size <= 0) return;
+    std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(size) - 1);
+    buffer[size - 1] = '\0';
+}
+
+void GuestAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize,
+               char* password, int passwordSize) {
+    Copy(user, userSize, "");
+    Copy(password, passwordSize, "");
+}
+
+void UserAuth(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
+              char* user, int userSize, char* password, int passwordSize) {
+    const auto* credentials = static_cast<const SmbCredentials*>(smbc_getOptionUserData(context));
+    if (!credentials) return;
+    if (!credentials->domain.empty()) Copy(workgroup, workgroupSize, credentials->domain);
+    Copy(user, userSize, credentials->user);
+    Copy(password, passwordSize, credentials->password);
+}
+
+SMBCCTX* NewContext(SmbCredentials* credentials) {
+    SMBCCTX* context = smbc_new_context();
+    if (!context) return nullptr;
+    smbc_setDebug(context, 0);
+    smbc_setOptionDebugToStderr(context, 1);  // never onto a CLI's standard output
+    smbc_setOptionUseKerberos(context, 0);
+    smbc_setOptionFallbackAfterKerberos(context, 1);
+    // A user whose password is refused must not go on as a guest unnoticed.
+    smbc_setOptionNoAutoAnonymousLogin(context, credentials ? 1 : 0);
+    smbc_setOptionUserData(context, credentials);
+    smbc_setFunctionAuthDataWithContext(context, credentials ? UserAuth : GuestAuth);
+    smbc_setPort(context, static_cast<std::uint16_t>(EnvNumber("VARNIX_SMB_PORT", 445, 1, 65535)));
+    smbc_setTimeout(context, SmbTimeoutSeconds() * 1000);
+    if (!smbc_init_context(context)) {
+        const int error = errno ? errno : EIO;
+        smbc_free_context(context, 1);
+        errno = error;
+        return nullptr;
+    }
+    return context;
+}
+
+void DropUserContext(State& state) {
+    if (state.user) smbc_free_context(state.user, 1);
+    state.user = nullptr;
+    state.userShares.clear();
+}
+
+// The credentials to use as the user: those given, else the file's.
+std::optional<SmbCredentials> UserCredentials(State& state, std::string& problem) {
+    if (state.given) return state.given;
+    const std::string path = SmbCredentialsPath();
+    auto credentials = ReadSmbCredentialsFile(path, problem);
+    if (!credentials && problem.empty())
+        problem = "a user name and password for it can be given in " + path +
+                  " (username= and password= lines, readable by its owner alone)";
+    return credentials;
+}
+
+}  // namespace
+
+bool IsSmbPath(std::string_view local) {
+    return local.size() > 6 && local.substr(0, 6) == "smb://";
+}
+
+bool SmbChosen() {
+    std::string root = NetworkRoot();
+    while (root.size() > 6 && root.back() == '/') root.pop_back();
+    return Lower(root) == "smb://";
+}
+
+std::string SmbCredentialsPath() { return ConfigFolder() + "smb-credentials"; }
+
+std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path,
+                                                     std::string& problem) {
+    problem.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) problem = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = path + " is not a file";
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        problem = "the credentials file " + path +
+                  " is not used: others may read it (it must belong to you, mode 0600 or 0400)";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    SmbCredentials credentials;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(0, 1);
+        const std::string value = line.substr(equals + 1);
+        key = Lower(key);
+        if (key == "username" || key == "user")
+            credentials.user = value;
+        else if (key == "password" || key == "pass")
+            credentials.password = value;
+        else if (key == "domain")
+            credentials.domain = value;
+    }
+    if (credentials.user.empty()) {
+        problem = "the credentials file " + path + " names no user (a username= line)";
+        return std::nullopt;
+    }
+    // "user@domain" and "domain\user" name the domain too, as the mount tools take them.
+    if (credentials.domain.empty()) {
+        if (const std::size_t slash = credentials.user.find_first_of("\\/");
+            slash != std::string::npos) {
+            credentials.domain = credentials.user.substr(0, slash);
+            credentials.user.erase(0, slash + 1);
+        }
+    }
+    return credentials;
+}
+
+void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
+    auto lock = smb::internal::Lock();
+    State& state = TheState();
+    state.given = std::move(credentials);
+    DropUserContext(state);
+    state.problem.clear();
+}
+
+std::string SmbAccessProblem() {
+    auto lock = smb::internal::Lock();
+    return TheState().problem;
+}
+
+int SmbTimeoutSeconds() { return EnvNumber("VARNIX_SMB_TIMEOUT", 30, 1, 24 * 3600); }
+
+std::string SmbUrl(std::string_view local) {
+    std::string url;
+    url.reserve(local.size() + 8);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        const auto c = static_cast<unsigned char>(local[i]);
+        // The library takes "%xx" as an escape and what follows the last "?" as options.
+        if (i >= 6 && (c == '%' || c == '?' || c < 0x20)) {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        } else {
+            url += static_cast<char>(c);
+        }
+    }
+    return url;
+}
+
+namespace smb::internal {
+
+std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(Mutex()); }
+
+SMBCCTX* ContextFor(const std::string& url, bool asUser) {
+    State& state = TheState();
+    if (!asUser) {
+        if (!state.guest) state.guest = NewContext(nullptr);
+        return state.guest;
+    }
+    if (!state.user) {
+        std::string problem;
+        const auto credentials = UserCredentials(state, problem);
+        if (!credentials) {
+            state.problem = ShareText(url) + " refused access to a guest; " + problem;
+            errno = EACCES;
+            return nullptr;
+        }
+        state.userCredentials = *credentials;
+        state.user = NewContext(&state.userCredentials);
+    }
+    return state.user;
+}
+
+bool NeedsUser(const std::string& url) { return TheState().userShares.count(ShareKey(url)) > 0; }
+
+bool TryUser(const std::string& url) {
+    State& state = TheState();
+    std::string problem;
+    if (!state.user && !UserCredentials(state, problem)) {
+        state.problem = ShareText(url) + " refused access to a guest; " + problem;
+        return false;
+    }
+    state.userShares.insert(ShareKey(url));
+    return true;
+}
+
+void AccessGranted() { TheState().problem.clear(); }
+
+void UserRefused(const std::string& url) {
+    State& state = TheState();
+    state.problem = ShareText(url) + " refused access to the user " + state.userCredentials.user +
+                    (state.given ? std::string() : " of " + SmbCredentialsPath()) +
+                    " (a wrong password?)";
+}
+
+int Unanswered(const std::string& url) {
+    State& state = TheState();
+    const auto found = state.unanswered.find(ServerKey(url));
+    if (found == state.unanswered.end()) return 0;
+    if (std::chrono::steady_clock::now() < found->second) return ETIMEDOUT;
+    state.unanswered.erase(found);
+    return 0;
+}
+
+void MarkUnanswered(const std::string& url) {
+    TheState().unanswered[ServerKey(url)] =
+        std::chrono::steady_clock::now() + std::chrono::seconds(SmbTimeoutSeconds());
+}
+
+}  // namespace smb::internal
+
+}  // namespace varnix::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <libsmbclient.h>
+
+#include <mutex>
+#include <string>
+
+// The library's state shared by the SMB file services and the share probe.
+// libsmbclient is not safe to call from two threads at once: every call into
+// it is made with Lock() held, one call at a time, so a long copy on one
+// thread and a status read on another take turns.
+namespace varnix::platform::smb::internal {
+
+std::unique_lock<std::mutex> Lock();
+
+// A context the share of url is reached with: a guest's, or once a guest was
+// refused there and credentials are at hand, the user's. Lock() must be held.
+// nullptr (errno set) when the library cannot start.
+SMBCCTX* ContextFor(const std::string& url, bool asUser);
+
+// Whether the share of url is known to refuse guests. Lock() held.
+bool NeedsUser(const std::string& url);
+
+// After an access was refused on the share of url as a guest: whether
+// credentials are at hand to try again as the user (the share is then taken
+// as one for the user). Records why otherwise. Lock() held.
+bool TryUser(const std::string& url);
+
+// Forgets why an earlier access was refused. Lock() held.
+void AccessGranted();
+
+// Records that the user's credentials were refused on the share of url. Lock() held.
+void UserRefused(const std::string& url);
+
+// A server that let a request run out of time is not asked again until its
+// time-out has passed once more, so that cleaning up after it costs no
+// second wait for each entry. ETIMEDOUT while that lasts, else 0. Lock() held.
+int Unanswered(const std::string& url);
+void MarkUnanswered(const std::string& url);
+
+}  // namespace varnix::platform::smb::internal

@@ -1,0 +1,457 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/fd.h"
+#include "platform/smb.h"
+#include "platform/smb_context.h"
+
+namespace varnix::platform::smb {
+
+namespace {
+
+using internal::Lock;
+
+int Errno() { return errno != 0 ? errno : EIO; }
+
+// Runs op(context) for the share of url: as a guest, then as the user where
+// a guest is refused and credentials are at hand. op returns 0 or the error
+// number and is called with the library's lock held.
+template <class Op>
+int WithShare(const std::string& url, Op op) {
+    auto lock = Lock();
+    if (const int error = internal::Unanswered(url)) return error;
+    bool asUser = internal::NeedsUser(url);
+    for (;;) {
+        SMBCCTX* context = internal::ContextFor(url, asUser);
+        if (!context) return Errno();
+        errno = 0;
+        const int error = op(context);
+        if (error == ETIMEDOUT) internal::MarkUnanswered(url);
+        if (error == EACCES || error == EPERM) {
+            if (!asUser && internal::TryUser(url)) {
+                asUser = true;
+                continue;
+            }
+            if (asUser) internal::UserRefused(url);
+            return error;
+        }
+        internal::AccessGranted();
+        return error;
+    }
+}
+
+// An open file on a share; closed (and the close's error dropped) when it goes.
+class SmbFile {
+  public:
+    SmbFile() = default;
+    SmbFile(const SmbFile&) = delete;
+    SmbFile& operator=(const SmbFile&) = delete;
+    ~SmbFile() { Close(); }
+
+    int Open(const std::string& url, int flags, mode_t mode) {
+        url_ = url;
+        return WithShare(url, [&](SMBCCTX* context) {
+            file_ = smbc_getFunctionOpen(context)(context, url.c_str(), flags, mode);
+            if (!file_) return Errno();
+            context_ = context;
+            return 0;
+        });
+    }
+
+    // Reads up to size bytes; the count, or -1 with the error in error.
+    ssize_t Read(char* buffer, std::size_t size, int& error) {
+        auto lock = Lock();
+        errno = 0;
+        const ssize_t n = smbc_getFunctionRead(context_)(context_, file_, buffer, size);
+        if (n < 0) Failed(error = Errno());
+        return n;
+    }
+
+    int WriteAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            auto lock = Lock();
+            errno = 0;
+            const ssize_t n = smbc_getFunctionWrite(context_)(context_, file_, data, size);
+            if (n <= 0) return Failed(n < 0 ? Errno() : EIO);
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    int Stat(struct stat& st) {
+        auto lock = Lock();
+        errno = 0;
+        if (smbc_getFunctionFstat(context_)(context_, file_, &st) != 0) return Failed(Errno());
+        return 0;
+    }
+
+    int Close() {
+        if (!file_) return 0;
+        auto lock = Lock();
+        errno = 0;
+        const int result = smbc_getFunctionClose(context_)(context_, file_);
+        file_ = nullptr;
+        return result == 0 ? 0 : Failed(Errno());
+    }
+
+  private:
+    int Failed(int error) {
+        if (error == ETIMEDOUT) internal::MarkUnanswered(url_);
+        return error;
+    }
+
+    std::string url_;
+    SMBCCTX* context_ = nullptr;
+    SMBCFILE* file_ = nullptr;
+};
+
+int StatUrl(const std::string& url, struct stat& st) {
+    return WithShare(url, [&](SMBCCTX* context) {
+        return smbc_getFunctionStat(context)(context, url.c_str(), &st) == 0 ? 0 : Errno();
+    });
+}
+
+int Unlink(const std::string& url) {
+    return WithShare(url, [&](SMBCCTX* context) {
+        return smbc_getFunctionUnlink(context)(context, url.c_str()) == 0 ? 0 : Errno();
+    });
+}
+
+int Rmdir(const std::string& url) {
+    return WithShare(url, [&](SMBCCTX* context) {
+        return smbc_getFunctionRmdir(context)(context, url.c_str()) == 0 ? 0 : Errno();
+    });
+}
+
+int Mkdir(const std::string& url) {
+    return WithShare(url, [&](SMBCCTX* context) {
+        return smbc_getFunctionMkdir(context)(context, url.c_str(), 0777) == 0 ? 0 : Errno();
+    });
+}
+
+// Renames, replacing an existing target (the library unlinks it first).
+int RenameReplacing(const std::string& from, const std::string& to) {
+    return WithShare(from, [&](SMBCCTX* context) {
+        return smbc_getFunctionRename(context)(context, from.c_str(), context, to.c_str()) == 0
+                   ? 0
+                   : Errno();
+    });
+}
+
+struct Listed {
+    std::string name;
+    bool folder;
+};
+
+int List(const std::string& url, std::vector<Listed>& entries) {
+    entries.clear();
+    return WithShare(url, [&](SMBCCTX* context) {
+        SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
+        if (!dir) return Errno();
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const smbc_dirent* item = smbc_getFunctionReaddir(context)(context, dir);
+            if (!item) {
+                error = errno;
+                break;
+            }
+            const std::string name(item->name);
+            if (name == "." || name == "..") continue;
+            entries.push_back({name, item->smbc_type == SMBC_DIR});
+        }
+        smbc_getFunctionClosedir(context)(context, dir);
+        return error;
+    });
+}
+
+std::string Dirname(const std::string& url) {
+    const std::size_t slash = url.rfind('/');
+    return slash == std::string::npos ? std::string() : url.substr(0, slash);
+}
+
+std::string Basename(const std::string& url) {
+    const std::size_t slash = url.rfind('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::string RandomSuffix() {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::minstd_rand random(static_cast<unsigned>(
+        std::random_device{}() ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1)));
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix(8, 'x');
+    for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
+    return suffix;
+}
+
+// A new file beside url, hidden and never ending in its extension, so that a
+// watcher of the folder does not take it for the real one. name receives it.
+int OpenTempBeside(const std::string& url, SmbFile& file, std::string& name) {
+    const std::string base = Basename(url).substr(0, 200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = Dirname(url) + "/." + base + ".tmp" + RandomSuffix();
+        const int error = file.Open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
+}
+
+constexpr std::size_t kChunk = 4u << 20;
+
+// Either side of a copy: a local file or one on a share.
+class AnyFile {
+  public:
+    int Open(const std::string& path, int flags, mode_t mode) {
+        if (IsSmbPath(path)) {
+            smb_ = std::make_unique<SmbFile>();
+            return smb_->Open(SmbUrl(path), flags, mode);
+        }
+        fd_ = platform::internal::Fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+        return fd_.valid() ? 0 : platform::internal::LastError();
+    }
+    int Stat(struct stat& st) {
+        if (smb_) return smb_->Stat(st);
+        return ::fstat(fd_.get(), &st) == 0 ? 0 : platform::internal::LastError();
+    }
+    ssize_t Read(char* buffer, std::size_t size, int& error) {
+        if (smb_) return smb_->Read(buffer, size, error);
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buffer, size);
+            if (n >= 0 || errno != EINTR) {
+                if (n < 0) error = platform::internal::LastError();
+                return n;
+            }
+        }
+    }
+    int Write(const char* data, std::size_t size) {
+        if (smb_) return smb_->WriteAll(data, size);
+        return platform::internal::WriteAll(fd_.get(), data, size);
+    }
+    int Close() { return smb_ ? smb_->Close() : fd_.Close(); }
+
+  private:
+    std::unique_ptr<SmbFile> smb_;
+    platform::internal::Fd fd_;
+};
+
+int Remove(const std::string& path) {
+    if (IsSmbPath(path)) return Unlink(SmbUrl(path));
+    return ::unlink(path.c_str()) == 0 ? 0 : platform::internal::LastError();
+}
+
+// Opens a source that must be a plain file; 0 or the error number.
+int OpenSource(const std::string& path, AnyFile& in, struct stat& st) {
+    if (IsSmbPath(path)) {
+        // The library opens a folder as a listing: ask first.
+        if (const int error = StatUrl(SmbUrl(path), st)) return error;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+    }
+    if (const int error = in.Open(path, O_RDONLY | O_NONBLOCK, 0)) return error;
+    if (const int error = in.Stat(st)) return error;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    return 0;
+}
+
+// Reads in to its end and hands each piece to write; onChunk as CopyLocalFile's.
+int Pump(AnyFile& in, const std::function<int(const char*, std::size_t)>& write,
+         const std::function<bool(std::uint64_t)>& onChunk) {
+    const auto buffer = std::make_unique<char[]>(kChunk);
+    for (;;) {
+        int error = 0;
+        const ssize_t n = in.Read(buffer.get(), kChunk, error);
+        if (n < 0) return error;
+        if (n == 0) return 0;
+        if (const int writeError = write(buffer.get(), static_cast<std::size_t>(n)))
+            return writeError;
+        if (onChunk && !onChunk(static_cast<std::uint64_t>(n))) return ECANCELED;
+    }
+}
+
+int PumpInto(AnyFile& in, SmbFile& out, const std::function<bool(std::uint64_t)>& onChunk) {
+    return Pump(
+        in, [&out](const char* data, std::size_t size) { return out.WriteAll(data, size); },
+        onChunk);
+}
+
+// Renames source to target (URLs) unless target exists. The library's rename
+// replaces an existing target (it removes it and tries again), and SMB has no
+// second name to link: look, then rename. The gap between the two is the one
+// moment where a file appearing could be replaced.
+int RenameNoReplaceUrl(const std::string& source, const std::string& target) {
+    struct stat st {};
+    const int error = StatUrl(target, st);
+    if (error == 0) return EEXIST;
+    if (error != ENOENT) return error;
+    return RenameReplacing(source, target);
+}
+
+int ReadContent(const std::string& url, std::string& content, std::size_t count,
+                std::size_t limit) {
+    content.clear();
+    AnyFile in;
+    struct stat st {};
+    if (const int error = OpenSource(url, in, st)) return error;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
+    std::size_t size = 0;
+    for (;;) {
+        if (size > limit) {
+            content.clear();
+            return EFBIG;
+        }
+        if (size == count) break;
+        const std::size_t want = std::min<std::size_t>(count - size, kChunk);
+        if (content.size() < size + want) content.resize(size + want);
+        int error = 0;
+        const ssize_t n = in.Read(content.data() + size, want, error);
+        if (n < 0) {
+            content.clear();
+            return error;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    content.resize(size);
+    return 0;
+}
+
+}  // namespace
+
+int Stat(const std::string& url, struct stat& st) { return StatUrl(SmbUrl(url), st); }
+
+int CreateFolder(const std::string& url) { return Mkdir(SmbUrl(url)); }
+
+int MakeFolder(const std::string& url) {
+    const int error = Mkdir(SmbUrl(url));
+    if (error != EEXIST) return error;
+    struct stat st {};
+    if (StatUrl(SmbUrl(url), st) != 0) return error;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;  // an existing folder is merged into
+}
+
+int RemoveFolder(const std::string& url) { return Rmdir(SmbUrl(url)); }
+
+int DeleteTree(const std::string& url) {
+    const std::string target = SmbUrl(url);
+    struct stat st {};
+    if (const int error = StatUrl(target, st)) return error;
+    if (!S_ISDIR(st.st_mode)) return Unlink(target);
+    std::vector<Listed> entries;
+    if (const int error = List(target, entries)) return error;
+    int first = 0;
+    for (const Listed& entry : entries) {
+        const std::string child = url + "/" + entry.name;
+        const int error = entry.folder ? DeleteTree(child) : Unlink(SmbUrl(child));
+        if (error == ETIMEDOUT) return error;  // nothing more will be answered
+        if (!first) first = error;
+    }
+    const int error = Rmdir(target);
+    return first ? first : error;
+}
+
+int CopyFileNoReplace(const std::string& from, const std::string& to) {
+    AnyFile in;
+    struct stat st {};
+    if (const int error = OpenSource(from, in, st)) return error;
+    AnyFile out;
+    if (const int error = out.Open(to, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777))
+        return error;
+    int error =
+        Pump(in, [&out](const char* data, std::size_t size) { return out.Write(data, size); }, {});
+    if (const int closeError = out.Close(); !error) error = closeError;
+    if (error) Remove(to);  // never leave half a copy
+    return error;
+}
+
+int CopyLocalFile(const std::string& from, const std::string& url, bool replace,
+                  const std::function<bool(std::uint64_t)>& onChunk) {
+    AnyFile in;
+    struct stat st {};
+    if (const int error = OpenSource(from, in, st)) return error;
+    const std::string target = SmbUrl(url);
+    auto out = std::make_unique<SmbFile>();
+    std::string written = target;
+    if (replace) {
+        // The old file stays whole until the new one is complete.
+        if (const int error = OpenTempBeside(target, *out, written)) return error;
+    } else if (const int error =
+                   out->Open(target, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777)) {
+        return error;
+    }
+    int error = PumpInto(in, *out, onChunk);
+    if (const int closeError = out->Close(); !error) error = closeError;
+    if (!error && replace) error = RenameReplacing(written, target);
+    if (error) Unlink(written);
+    return error;
+}
+
+int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit) {
+    return ReadContent(url, content, static_cast<std::size_t>(-1), limit);
+}
+
+int ReadFileStart(const std::string& url, std::size_t count, std::string& content) {
+    return ReadContent(url, content, count, static_cast<std::size_t>(-1));
+}
+
+int WriteFileAtomic(const std::string& url, const std::string& content) {
+    const std::string target = SmbUrl(url);
+    struct stat st {};
+    const int statError = StatUrl(target, st);
+    if (statError != 0 && statError != ENOENT) return statError;
+    if (statError == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if ((st.st_mode & 0222) == 0) return EACCES;  // a rename would replace a read-only file
+    }
+    SmbFile out;
+    std::string temp;
+    if (const int error = OpenTempBeside(target, out, temp)) return error;
+    int error = out.WriteAll(content.data(), content.size());
+    if (const int closeError = out.Close(); !error) error = closeError;
+    if (!error) error = RenameReplacing(temp, target);
+    if (error) Unlink(temp);
+    return error;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    return RenameNoReplaceUrl(SmbUrl(from), SmbUrl(to));
+}
+
+int PlaceFileNoReplace(const std::string& from, const std::string& to) {
+    AnyFile in;
+    struct stat st {};
+    if (const int error = OpenSource(from, in, st)) return error;
+    const std::string target = SmbUrl(to);
+    struct stat existing {};
+    if (StatUrl(target, existing) == 0) return EEXIST;  // found before any copying
+    SmbFile out;
+    std::string temp;
+    if (const int error = OpenTempBeside(target, out, temp)) return error;
+    int error = PumpInto(in, out, {});
+    if (const int closeError = out.Close(); !error) error = closeError;
+    if (!error) error = RenameNoReplaceUrl(temp, target);
+    if (error) Unlink(temp);
+    return error;
+}
+
+int ProbeShare(const std::string& machine, const std::string& share) {
+    const std::string url = "smb://" + machine + "/" + share;
+    struct stat st {};
+    const int error = StatUrl(SmbUrl(url), st);
+    if (error == 0) return S_ISDIR(st.st_mode) ? 0 : ENOENT;
+    return error;
+}
+
+}  // namespace varnix::platform::smb
