@@ -5,6 +5,7 @@
 
 #include "app/client_app.h"
 #include "help/varnix_client_help.h"
+#include "server/settings.h"
 
 int main(int argc, char** argv) {
     // Answered before any window system is needed, so they work on a console.
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    varnix::ApplyNetworkSettings();
     varnix::CClientApp app(argc, argv);
     // The start runs the wizard to its end and reports false: nothing is left to run.
     app.InitInstance();

@@ -405,7 +405,7 @@ class DefaultNames {
   public:
     DefaultNames(const JobDescription& job, const std::string& statusPath)
         : client_(GetField(job.ClientID)),
-          shareRoot_(platform::LocalPath(GetField(job.Server) + GetField(job.ShareFolder))) {
+          shareRoot_(GetField(job.Server) + GetField(job.ShareFolder)) {
         const StatusSnapshot status = ReadStatusSnapshot(statusPath);
         for (std::string id : ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX))
             listed_.insert(Folded(std::move(id)));
@@ -415,12 +415,9 @@ class DefaultNames {
         for (;; ++next_) {
             const std::string name = "Job" + std::to_string(next_);
             const std::string key = client_ + "_" + name;
-            std::error_code error;
             if (listed_.count(Folded(key.substr(0, 99))) ||
-                std::filesystem::symlink_status(shareRoot_ + key, error).type() !=
-                    std::filesystem::file_type::not_found ||
-                std::filesystem::symlink_status(shareRoot_ + key + ".jrq", error).type() !=
-                    std::filesystem::file_type::not_found)
+                platform::EntryExists(shareRoot_ + key) ||
+                platform::EntryExists(shareRoot_ + key + ".jrq"))
                 continue;
             ++next_;
             return name;

@@ -26,6 +26,7 @@ void PrintHelp(std::ostream& out) { out << varnix::help::kVarnixHelp; }
 
 int main(int argc, char** argv) {
     varnix::platform::IgnoreFileSizeSignal();
+    varnix::ApplyNetworkSettings();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         PrintHelp(std::cerr);

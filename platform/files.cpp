@@ -372,18 +372,19 @@ class TreeCopier {
     }
 
     int CopyOneToShare(const Entry& entry) {
-        struct stat existing {};
-        const bool replacing = smb::Stat(entry.to, existing) == 0;
-        if (replacing) {
-            if (S_ISDIR(existing.st_mode)) return EISDIR;
-            if (!observer_) return EEXIST;
-            if (!observer_->ConfirmReplace(entry.to)) return ECANCELED;
-        }
-        return smb::CopyLocalFile(entry.from, entry.to, replacing, [this](std::uint64_t n) {
+        const auto onChunk = [this](std::uint64_t n) {
             progress_.bytesDone += n;
             unreported_ += n;
             return unreported_ < kReportEvery || Report();
-        });
+        };
+        // Created exclusively: an existing file is found without a look of its own.
+        const int error = smb::CopyLocalFile(entry.from, entry.to, false, onChunk);
+        if (error != EEXIST) return error;
+        struct stat existing {};
+        if (smb::Stat(entry.to, existing) == 0 && S_ISDIR(existing.st_mode)) return EISDIR;
+        if (!observer_) return EEXIST;
+        if (!observer_->ConfirmReplace(entry.to)) return ECANCELED;
+        return smb::CopyLocalFile(entry.from, entry.to, true, onChunk);
     }
 
     bool Report() {

@@ -97,6 +97,12 @@ class SmbFile {
     int Close() {
         if (!file_) return 0;
         auto lock = Lock();
+        if (const int error = internal::Unanswered(url_)) {
+            // Closing would wait out the time-out twice more; the library
+            // lets the handle go with its context.
+            file_ = nullptr;
+            return error;
+        }
         errno = 0;
         const int result = smbc_getFunctionClose(context_)(context_, file_);
         file_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "platform/profile.h"
 #include "platform/system.h"
 
@@ -119,6 +121,23 @@ std::string ReadCurrentServer(const std::string& settingsPath) {
 
 bool SaveCurrentServer(const std::string& server, const std::string& settingsPath) {
     return WriteProfileString(kSharedFolderSection, "Computer", server, settingsPath);
+}
+
+void ApplyNetworkSettings(const std::string& settingsPath) {
+    static constexpr struct {
+        const char* key;
+        const char* variable;
+    } kKeys[] = {{"NetworkRoot", "VARNIX_NETWORK_ROOT"},
+                 {"SmbPort", "VARNIX_SMB_PORT"},
+                 {"SmbTimeout", "VARNIX_SMB_TIMEOUT"},
+                 {"SmbServers", "VARNIX_SMB_SERVERS"}};
+    const platform::ProfileSnapshot settings = platform::ProfileSnapshot::Load(settingsPath);
+    for (const auto& [key, variable] : kKeys) {
+        const char* current = std::getenv(variable);
+        if (current && *current) continue;
+        const std::string* value = settings.Find(kNetworkSection, key);
+        if (value && !value->empty()) ::setenv(variable, value->c_str(), 1);
+    }
 }
 
 int ReadServerSearchRetry(const std::string& settingsPath) {

@@ -39,6 +39,15 @@ std::string ReadCurrentServer(const std::string& settingsPath = SettingsPath());
 // False when the settings file could not be written.
 bool SaveCurrentServer(const std::string& server, const std::string& settingsPath = SettingsPath());
 
+// How the servers' shares are reached, from the settings file's NETWORK
+// section: NetworkRoot ("smb://" for SMB without a mount), SmbPort, SmbTimeout
+// (seconds) and SmbServers (the machines a server search probes), each set
+// into the environment (VARNIX_NETWORK_ROOT, VARNIX_SMB_PORT, VARNIX_SMB_TIMEOUT,
+// VARNIX_SMB_SERVERS) where the environment has none: a user's or a script's
+// own setting wins. No password is ever read from here. Call before any thread starts.
+inline constexpr const char* kNetworkSection = "NETWORK";
+void ApplyNetworkSettings(const std::string& settingsPath = SettingsPath());
+
 // How many 20 ms waits the server search grants each machine.
 int ReadServerSearchRetry(const std::string& settingsPath = SettingsPath());
 

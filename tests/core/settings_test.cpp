@@ -208,3 +208,26 @@ TEST(SettingsPathTest, ABareFileNameLivesInTheConfigurationFolder) {
 
 }  // namespace
 }  // namespace varnix
+
+namespace varnix {
+namespace {
+
+TEST(NetworkSettings, FillWhatTheEnvironmentLeavesUnset) {
+    TempDir dir;
+    const std::string path = dir / "VarnixClient.ini";
+    WriteFile(path,
+              "[OPTIONS]\r\nDVD=FALSE\r\n[NETWORK]\r\nNetworkRoot=smb://\r\nSmbPort=4450\r\n"
+              "SmbTimeout=\r\nSmbServers=SRV1 SRV2\r\n");
+    test::ScopedEnv root("VARNIX_NETWORK_ROOT", "");
+    test::ScopedEnv port("VARNIX_SMB_PORT", "139");  // the user's own setting wins
+    test::ScopedEnv timeout("VARNIX_SMB_TIMEOUT", "");
+    test::ScopedEnv servers("VARNIX_SMB_SERVERS", "");
+    ApplyNetworkSettings(path);
+    EXPECT_STREQ(std::getenv("VARNIX_NETWORK_ROOT"), "smb://");
+    EXPECT_STREQ(std::getenv("VARNIX_SMB_PORT"), "139");
+    EXPECT_STREQ(std::getenv("VARNIX_SMB_TIMEOUT"), "");  // an empty key sets nothing
+    EXPECT_STREQ(std::getenv("VARNIX_SMB_SERVERS"), "SRV1 SRV2");
+}
+
+}  // namespace
+}  // namespace varnix
