@@ -53,7 +53,7 @@ set +e; wait "$submit_pid"; status=$?; set -e
 submit_pid=
 [ "$status" = 1 ] || { cat "$work/out" "$work/err"; fail "the submission exited $status, not 1"; }
 echo "the submission ended $((SECONDS - stopped)) s after the share stopped: $(tr "\n" " " <"$work/err")"
-grep -qF "Failed to write job data to the server." "$work/err" || fail "no clear error: $(cat "$work/err")"
+grep -qF "to the server: Connection timed out." "$work/err" || fail "no clear error: $(cat "$work/err")"
 grep -qF "The job will not be submitted." "$work/err" || fail "no clear error: $(cat "$work/err")"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "the temporary request was left: $(ls -A "$TMPDIR")"
 
