@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "dialogs/smb_password_dlg.h"
+#include "platform/smb.h"
 #include "res/strings.h"
 #include "res/system_text.h"
 
@@ -40,8 +42,13 @@ void QtUserInterface::SetOwner(QWidget* owner) { owner_ = owner; }
 Answer QtUserInterface::Message(const std::string& text, const std::string& caption,
                                 Buttons buttons) {
     const QString title = caption.empty() ? res::ApplicationTitle() : FromSystem(caption);
-    QMessageBox box(IconFor(title, buttons), title, FromSystem(text), QMessageBox::NoButton,
-                    owner_.data());
+    // A share reached over SMB that refused access says why, and the user may
+    // give a user name and password for the next try.
+    const std::string problem = caption == "Error" ? platform::SmbAccessProblem() : std::string();
+    QMessageBox box(
+        IconFor(title, buttons), title,
+        FromSystem(text) + (problem.empty() ? QString() : "\n" + QString::fromStdString(problem)),
+        QMessageBox::NoButton, owner_.data());
     box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     switch (buttons) {
@@ -68,6 +75,8 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
     }
     box.setEscapeButton(escape);
     box.exec();
+    if (!problem.empty())
+        SmbPasswordDialog::AskAndKeep(QString::fromStdString(problem), owner_.data());
     QAbstractButton* clicked = box.clickedButton();
     QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : escape;
     switch (answer) {
