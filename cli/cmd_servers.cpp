@@ -63,8 +63,8 @@ int SearchServers(bool json) {
     if (json) std::cout << "]\n";
     if (search.servers.empty() && !ui.ShowedError()) {
         if (platform::SmbChosen())
-            std::cerr << "No Varnix servers found over SMB among the machines of "
-                         "VARNIX_SMB_SERVERS\n";
+            std::cerr << "No Varnix servers found over SMB among the machines named in "
+                         "VARNIX_SMB_SERVERS and those announcing SMB on the network\n";
         else
             std::cerr << "No Varnix servers found under " << platform::NetworkRoot()
                       << " (each server's share is mounted there as NAME/VarnixJobsNW)\n";

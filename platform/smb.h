@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A server's share reached over SMB through Samba's client library, with no
 // mount: chosen when the network root is "smb://", so that LocalPath() maps
@@ -54,6 +55,11 @@ int SmbTimeoutSeconds();
 // The URL libsmbclient takes for a path IsSmbPath() accepts: characters it
 // would read as escapes or options are escaped.
 std::string SmbUrl(std::string_view local);
+
+// The host names of the machines that announce SMB on the local network
+// (DNS-SD "_smb._tcp" through Avahi), looked for at most waitMs. nullopt when
+// Avahi cannot be asked (no daemon).
+std::optional<std::vector<std::string>> BrowseSmbMachines(int waitMs);
 
 class Network;
 // The machines and share probe over SMB: the machines named in

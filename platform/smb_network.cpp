@@ -35,8 +35,17 @@ std::vector<std::string> NamedMachines() {
 
 class SmbShareNetwork : public Network {
   public:
+    // The machines named by hand, then those that announce SMB. Error when
+    // none are named and Avahi cannot be asked: the list has no source at all.
     EnumResult EnumerateMachines(std::vector<std::string>& names) override {
         names = NamedMachines();
+        const char* wait = std::getenv("VARNIX_SMB_BROWSE_MS");
+        const int waitMs = wait && *wait ? std::atoi(wait) : 2000;
+        const auto announced =
+            waitMs > 0 ? BrowseSmbMachines(waitMs) : std::optional<std::vector<std::string>>();
+        if (!announced) return names.empty() ? EnumResult::Error : EnumResult::Ok;
+        for (const std::string& name : *announced)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         return EnumResult::Ok;
     }
 

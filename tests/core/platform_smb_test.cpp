@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/network.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
 #include "temp_dir.h"
@@ -40,6 +41,24 @@ TEST(SmbPaths, NamesTheLibraryWouldReadAsEscapesOrOptionsAreEscaped) {
         {"smb://SRV/VarnixJobsNW/caf\xC3\xA9.txt", "smb://SRV/VarnixJobsNW/caf\xC3\xA9.txt"},
     };
     for (const auto& c : cases) EXPECT_EQ(SmbUrl(c.local), c.url) << c.local;
+}
+
+TEST(SmbNetworkMachines, NamedByHandInOrderOnceEachElseTheListHasNoSource) {
+    ScopedEnv browse("VARNIX_SMB_BROWSE_MS", "0");  // no look on the network from a test
+    std::vector<std::string> names;
+    {
+        ScopedEnv servers("VARNIX_SMB_SERVERS", " SRV2,SRV1  SRV2\t192.0.2.7 ");
+        EXPECT_EQ(SmbNetwork().EnumerateMachines(names), EnumResult::Ok);
+        EXPECT_EQ(names, (std::vector<std::string>{"SRV2", "SRV1", "192.0.2.7"}));
+    }
+    ScopedEnv servers("VARNIX_SMB_SERVERS", "");
+    EXPECT_EQ(SmbNetwork().EnumerateMachines(names), EnumResult::Error);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(SmbNetworkMachines, NamesThatAreNotOneMachineAreNeverProbed) {
+    for (const char* name : {"", "..", "a/b", "a\\b", "srv?x", "user@srv", "srv:139"})
+        EXPECT_EQ(SmbNetwork().Probe(name, "VarnixJobsNW"), ProbeResult::OtherError) << name;
 }
 
 class SmbCredentialsFile : public ::testing::Test {
