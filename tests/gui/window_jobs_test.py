@@ -31,20 +31,22 @@ def write(path, content):
 
 
 class World:
-    """A network root with the test server SRV on it, this computer called
+    """A network root with the test server (SRV) on it, this computer called
     PC7, a data folder with the sample label files, and files to send."""
 
-    def __init__(self):
+    def __init__(self, server="SRV"):
         self.work = tempfile.mkdtemp(prefix="varnix-window-")
+        self.name = server
+        self.root = os.path.join(self.work, "net")
         self.env = dict(os.environ)
         self.env.update({
-            "VARNIX_NETWORK_ROOT": os.path.join(self.work, "net"),
+            "VARNIX_NETWORK_ROOT": self.root,
             "VARNIX_REGISTRY": os.path.join(self.work, "registry.ini"),
             "VARNIX_COMPUTERNAME": "PC7",
             "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
             "HOME": os.path.join(self.work, "home"),
         })
-        os.makedirs(self.env["VARNIX_NETWORK_ROOT"])
+        os.makedirs(self.root)
         os.makedirs(self.env["HOME"])
         data = os.path.join(self.work, "data")
         os.makedirs(data)
@@ -65,18 +67,18 @@ class World:
 
     def start_server(self):
         self.server = subprocess.Popen(
-            [TESTSERVER, "--name", "SRV", "--disc-seconds", "0.05", "--poll-ms", "20",
-             "--quiet"], env=self.env)
-        a.wait_for(lambda: self.run("online", "--server", "SRV").returncode == 0, 10,
+            [TESTSERVER, "--name", self.name, "--root", self.root, "--disc-seconds", "0.05",
+             "--poll-ms", "20", "--quiet"], env=self.env)
+        a.wait_for(lambda: self.run("online", "--server", self.name).returncode == 0, 10,
                    "the test server to be online")
-        assert self.run("settings", "--server", "\\\\SRV").returncode == 0
+        assert self.run("settings", "--server", "\\\\" + self.name).returncode == 0
 
     def start_client(self):
         self.client = subprocess.Popen([CLIENT], env=self.env)
         return a.find_app("VarnixClient", timeout=30)
 
     def jobs(self):
-        out = self.run("status", "--server", "SRV", "--filter", "all", "--json")
+        out = self.run("status", "--server", self.name, "--filter", "all", "--json")
         if out.returncode != 0:
             return {}
         return {job["id"]: job["status"] for job in json.loads(out.stdout)["jobs"]}
@@ -160,8 +162,8 @@ def data_job(app, world):
     submit_from_submit_page(app, "DataJob", "Go...")
 
 
-def main():
-    world = World()
+def main(world=None):
+    world = world or World()
     try:
         world.start_server()
         app = world.start_client()
