@@ -33,8 +33,25 @@ struct State {
     std::optional<SmbCredentials> given;
     std::set<std::string> userShares;
     std::map<std::string, std::chrono::steady_clock::time_point> unanswered;
-    std::string problem;
 };
+
+// Why the last access was refused; guarded on its own, so that a window asking
+// for it never waits for a copy that holds the library.
+struct Problem {
+    std::mutex mutex;
+    std::string text;
+};
+
+Problem& TheProblem() {
+    static Problem problem;
+    return problem;
+}
+
+void SetProblem(std::string text) {
+    Problem& problem = TheProblem();
+    std::lock_guard lock(problem.mutex);
+    problem.text = std::move(text);
+}
 
 State& TheState() {
     static State state;
@@ -214,12 +231,13 @@ void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
     State& state = TheState();
     state.given = std::move(credentials);
     DropUserContext(state);
-    state.problem.clear();
+    SetProblem({});
 }
 
 std::string SmbAccessProblem() {
-    auto lock = smb::internal::Lock();
-    return TheState().problem;
+    Problem& problem = TheProblem();
+    std::lock_guard lock(problem.mutex);
+    return problem.text;
 }
 
 int SmbTimeoutSeconds() { return EnvNumber("VARNIX_SMB_TIMEOUT", 30, 1, 24 * 3600); }
@@ -256,7 +274,7 @@ SMBCCTX* ContextFor(const std::string& url, bool asUser) {
         std::string problem;
         const auto credentials = UserCredentials(state, problem);
         if (!credentials) {
-            state.problem = ShareText(url) + " refused access to a guest; " + problem;
+            SetProblem(ShareText(url) + " refused access to a guest; " + problem);
             errno = EACCES;
             return nullptr;
         }
@@ -272,20 +290,20 @@ bool TryUser(const std::string& url) {
     State& state = TheState();
     std::string problem;
     if (!state.user && !UserCredentials(state, problem)) {
-        state.problem = ShareText(url) + " refused access to a guest; " + problem;
+        SetProblem(ShareText(url) + " refused access to a guest; " + problem);
         return false;
     }
     state.userShares.insert(ShareKey(url));
     return true;
 }
 
-void AccessGranted() { TheState().problem.clear(); }
+void AccessGranted() { SetProblem({}); }
 
 void UserRefused(const std::string& url) {
     State& state = TheState();
-    state.problem = ShareText(url) + " refused access to the user " + state.userCredentials.user +
-                    (state.given ? std::string() : " of " + SmbCredentialsPath()) +
-                    " (a wrong password?)";
+    SetProblem(ShareText(url) + " refused access to the user " + state.userCredentials.user +
+               (state.given ? std::string() : " of " + SmbCredentialsPath()) +
+               " (a wrong password?)");
 }
 
 int Unanswered(const std::string& url) {
