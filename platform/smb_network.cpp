@@ -53,6 +53,8 @@ class SmbShareNetwork : public Network {
         if (!IsPlainName(machine) || !IsPlainName(share)) return ProbeResult::OtherError;
         switch (smb::ProbeShare(machine, share)) {
             case 0:
+            case EACCES:  // there, but not for a guest: picking it asks for a password
+            case EPERM:
                 return ProbeResult::Shared;
             case ENOENT:
             case ENODEV:

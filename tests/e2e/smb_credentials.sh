@@ -40,6 +40,10 @@ printf '[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n
 cp "$VARNIX_SOURCE"/scripts/demo-data/VarnixSample.* "$work/data/"
 echo a >"$work/a.txt"
 
+# A server search lists the server whose share refuses guests.
+VARNIX_SMB_SERVERS=127.0.0.1 expect_exit 0 "$varnix" servers
+grep -qF '\\127.0.0.1' "$work/out" || fail "servers: $(cat "$work/out" "$work/err")"
+
 # No credentials: the guest is refused, and the message says where they go.
 expect_exit 1 "$varnix" log --print --server 127.0.0.1
 grep -qF 'refused access to a guest' "$work/err" || fail "guest refused: $(cat "$work/err")"
