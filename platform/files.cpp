@@ -23,8 +23,22 @@
 #include "platform/fd.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
+#include "platform/temp_name.h"
 
 namespace varnix::platform {
+
+std::string RandomSuffix() {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::minstd_rand random(static_cast<unsigned>(
+        std::random_device{}() ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1)));
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix(8, 'x');
+    for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
+    return suffix;
+}
 
 namespace {
 
@@ -42,19 +56,6 @@ std::string Basename(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string RandomSuffix() {
-    static std::atomic<unsigned> counter{0};
-    thread_local std::minstd_rand random(static_cast<unsigned>(
-        std::random_device{}() ^
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1)));
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix(8, 'x');
-    for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
-    return suffix;
 }
 
 // A new file beside path, hidden and never ending in path's extension, so that

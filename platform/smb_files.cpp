@@ -2,16 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "platform/fd.h"
 #include "platform/smb.h"
 #include "platform/smb_context.h"
+#include "platform/temp_name.h"
 
 namespace varnix::platform::smb {
 
@@ -188,19 +186,6 @@ std::string Dirname(const std::string& url) {
 std::string Basename(const std::string& url) {
     const std::size_t slash = url.rfind('/');
     return slash == std::string::npos ? url : url.substr(slash + 1);
-}
-
-std::string RandomSuffix() {
-    static std::atomic<unsigned> counter{0};
-    thread_local std::minstd_rand random(static_cast<unsigned>(
-        std::random_device{}() ^
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1)));
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix(8, 'x');
-    for (char& c : suffix) c = kChars[random() % (sizeof kChars - 1)];
-    return suffix;
 }
 
 // A new file beside url, hidden and never ending in its extension, so that a
