@@ -9,12 +9,7 @@ trap 'rm -rf "$work"' EXIT
 export VARNIX_NETWORK_ROOT="$work/net" VARNIX_REGISTRY="$work/registry.ini"
 export VARNIX_COMPUTERNAME=PC5 XDG_CONFIG_HOME="$work/config"
 
-fail() { echo "FAIL: $*"; exit 1; }
-expect_exit() {
-    local want=$1; shift
-    set +e; "$@" >"$work/out" 2>"$work/err"; local got=$?; set -e
-    [ "$got" = "$want" ] || { cat "$work/out" "$work/err"; fail "'$*' exited $got, not $want"; }
-}
+. "$(dirname "$0")/lib/common.sh"
 
 # No network root yet: nothing found, not an error.
 expect_exit 0 "$varnix" servers --json

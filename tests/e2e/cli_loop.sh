@@ -27,12 +27,7 @@ echo image >"$work/src/disc.gi"
 echo part >"$work/src/disc (1).gi"
 echo label >"$work/src/label.prn"
 
-fail() { echo "FAIL: $*"; exit 1; }
-expect_exit() {
-    local want=$1; shift
-    set +e; "$@" >"$work/out" 2>"$work/err"; local got=$?; set -e
-    [ "$got" = "$want" ] || { cat "$work/out" "$work/err"; fail "'$*' exited $got, not $want"; }
-}
+. "$(dirname "$0")/lib/common.sh"
 
 # Usage errors exit 2, before anything else.
 expect_exit 2 "$varnix"

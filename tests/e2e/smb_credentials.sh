@@ -16,12 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
-expect_exit() {
-    local want=$1; shift
-    set +e; "$@" >"$work/out" 2>"$work/err"; local got=$?; set -e
-    [ "$got" = "$want" ] || { cat "$work/out" "$work/err"; fail "'$*' exited $got, not $want"; }
-}
+. "$(dirname "$0")/lib/common.sh"
 never_shown() {  # the password, in nothing the client printed
     ! grep -qF -- "$1" "$work/out" "$work/err" || fail "the password was shown: $(cat "$work/err")"
 }

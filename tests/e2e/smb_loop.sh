@@ -16,12 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
-expect_exit() {
-    local want=$1; shift
-    set +e; "$@" >"$work/out" 2>"$work/err"; local got=$?; set -e
-    [ "$got" = "$want" ] || { cat "$work/out" "$work/err"; fail "'$*' exited $got, not $want"; }
-}
+. "$(dirname "$0")/lib/common.sh"
 
 share="$work/net/127.0.0.1/VarnixJobsNW"
 samba_start "$work" "$share" "$work/private" || fail "no Samba server"
