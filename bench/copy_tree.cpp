@@ -21,24 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/versus.h"
 #include "platform/files.h"
 
 namespace {
 
+using varnix::bench::EnvNumber;
+using varnix::bench::Milliseconds;
+using varnix::bench::Quote;
+
 namespace fs = std::filesystem;
-
-long EnvNumber(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    const long value = std::strtol(text, nullptr, 10);
-    return value > 0 ? value : fallback;
-}
-
-std::string Quote(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class Workspace {
   public:
@@ -113,16 +105,11 @@ const std::string& SmallSource() {
     return source;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void CompareWithCp(benchmark::State& state, const std::string& source, const char* label) {
     const std::string ours = Space().root() + "/dst-ours";
     const std::string theirs = Space().root() + "/dst-cp";
     const std::string command = "cp -r " + Quote(source) + " " + Quote(theirs) + "/";
-    double oursTotal = 0, cpTotal = 0;
-    long round = 0;
+    varnix::bench::Versus versus;
     for (auto _ : state) {
         fs::remove_all(ours);
         fs::remove_all(theirs);
@@ -132,7 +119,7 @@ void CompareWithCp(benchmark::State& state, const std::string& source, const cha
 
         double oursMs = 0, cpMs = 0;
         for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0) {
+            if ((turn + versus.Rounds()) % 2 == 0) {
                 const auto start = std::chrono::steady_clock::now();
                 const int result = varnix::platform::CopyTree({source}, ours, nullptr);
                 oursMs = Milliseconds(std::chrono::steady_clock::now() - start);
@@ -145,17 +132,11 @@ void CompareWithCp(benchmark::State& state, const std::string& source, const cha
             }
             ::sync();  // the next copy does not pay for this one's write-back
         }
-        state.SetIterationTime(oursMs / 1000);
-        oursTotal += oursMs;
-        cpTotal += cpMs;
-        ++round;
+        versus.Round(state, oursMs, cpMs);
     }
-    const double ratio = cpTotal > 0 ? oursTotal / cpTotal : 0;
-    state.counters["cp_ms"] = round ? cpTotal / static_cast<double>(round) : 0;
-    state.counters["ratio"] = ratio;
+    versus.Count(state, "cp");
     std::printf("%s: CopyTree %.1f ms, cp -r %.1f ms per round, ratio %.3f\n", label,
-                oursTotal / static_cast<double>(round ? round : 1),
-                cpTotal / static_cast<double>(round ? round : 1), ratio);
+                versus.OursPerRound(), versus.TheirsPerRound(), versus.Ratio());
     fs::remove_all(ours);
     fs::remove_all(theirs);
 }

@@ -19,28 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/versus.h"
 #include "platform/files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using varnix::bench::EnvNumber;
+using varnix::bench::Milliseconds;
+using varnix::bench::Quote;
 
-long EnvNumber(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    const long value = std::strtol(text, nullptr, 10);
-    return value > 0 ? value : fallback;
-}
+namespace fs = std::filesystem;
 
 std::string Env(const char* name) {
     const char* text = std::getenv(name);
     return text ? text : "";
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 const std::string& Sources() {
@@ -83,10 +75,6 @@ std::uintmax_t Bytes(const std::string& folder) {
     return total;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // smbclient's own copy of the item name of Sources() into the share's folder into.
 int Smbclient(const std::string& name, const std::string& into) {
     const std::string commands =
@@ -107,15 +95,14 @@ void Compare(benchmark::State& state, const std::string& name, const char* label
     }
     ::setenv("VARNIX_NETWORK_ROOT", "smb://", 1);
     const std::string source = Sources() + "/" + name;
-    double oursTotal = 0, theirsTotal = 0;
-    long round = 0;
+    varnix::bench::Versus versus;
     for (auto _ : state) {
         fs::remove_all(folder + "/ours");
         fs::remove_all(folder + "/theirs");
         double oursMs = 0, theirsMs = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const auto start = std::chrono::steady_clock::now();
-            if ((turn + round) % 2 == 0) {
+            if ((turn + versus.Rounds()) % 2 == 0) {
                 if (varnix::platform::CopyTree({source}, "\\\\127.0.0.1\\VarnixJobsNW\\ours",
                                                nullptr) != 0)
                     state.SkipWithError("CopyTree failed");
@@ -127,17 +114,11 @@ void Compare(benchmark::State& state, const std::string& name, const char* label
         }
         if (Bytes(folder + "/ours") != Bytes(folder + "/theirs") || Bytes(folder + "/ours") == 0)
             state.SkipWithError("the two copies differ");
-        state.SetIterationTime(oursMs / 1000);
-        oursTotal += oursMs;
-        theirsTotal += theirsMs;
-        ++round;
+        versus.Round(state, oursMs, theirsMs);
     }
-    const double ratio = theirsTotal > 0 ? oursTotal / theirsTotal : 0;
-    state.counters["smbclient_ms"] = round ? theirsTotal / static_cast<double>(round) : 0;
-    state.counters["ratio"] = ratio;
+    versus.Count(state, "smbclient");
     std::printf("%s over SMB: CopyTree %.1f ms, smbclient %.1f ms per round, ratio %.3f\n", label,
-                oursTotal / static_cast<double>(round ? round : 1),
-                theirsTotal / static_cast<double>(round ? round : 1), ratio);
+                versus.OursPerRound(), versus.TheirsPerRound(), versus.Ratio());
     fs::remove_all(folder + "/ours");
     fs::remove_all(folder + "/theirs");
 }

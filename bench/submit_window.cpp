@@ -24,31 +24,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/versus.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "wizard/submit_page.h"
 
 namespace {
 
+using varnix::bench::EnvNumber;
+using varnix::bench::Milliseconds;
+using varnix::bench::Quote;
+
 namespace fs = std::filesystem;
 using namespace varnix;
-
-long EnvNumber(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    const long value = std::strtol(text, nullptr, 10);
-    return value > 0 ? value : fallback;
-}
-
-std::string Quote(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Declines the offer to view the status; reports anything else.
 class QuietUi : public platform::UserInterface {
@@ -140,8 +128,8 @@ struct Setup {
 void BM_SubmitBigFileFromTheWindow(benchmark::State& state) {
     Setup setup;
     const std::string command = "cp " + Quote(setup.source) + " " + Quote(setup.cpTarget) + "/";
-    double submitTotal = 0, cpTotal = 0, longestStall = 0;
-    long round = 0;
+    varnix::bench::Versus versus;
+    double longestStall = 0;
 
     // The event loop's heartbeat: the longest gap between two beats is the stall.
     QElapsedTimer sinceBeat;
@@ -161,7 +149,7 @@ void BM_SubmitBigFileFromTheWindow(benchmark::State& state) {
         ::sync();
         double submitMs = 0, cpMs = 0;
         for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0) {
+            if ((turn + versus.Rounds()) % 2 == 0) {
                 QApplication::processEvents();
                 sinceBeat.restart();
                 measuring = true;
@@ -178,20 +166,14 @@ void BM_SubmitBigFileFromTheWindow(benchmark::State& state) {
             }
             ::sync();
         }
-        state.SetIterationTime(submitMs / 1000);
-        submitTotal += submitMs;
-        cpTotal += cpMs;
-        ++round;
+        versus.Round(state, submitMs, cpMs);
     }
-    const double ratio = cpTotal > 0 ? submitTotal / cpTotal : 0;
-    state.counters["cp_ms"] = round ? cpTotal / static_cast<double>(round) : 0;
-    state.counters["ratio"] = ratio;
+    versus.Count(state, "cp");
     state.counters["stall_ms"] = longestStall;
     std::printf(
         "submit from the window %.1f ms, cp %.1f ms per round, ratio %.3f (goal 1.1); "
         "longest stall %.1f ms (goal 100)\n",
-        submitTotal / static_cast<double>(round ? round : 1),
-        cpTotal / static_cast<double>(round ? round : 1), ratio, longestStall);
+        versus.OursPerRound(), versus.TheirsPerRound(), versus.Ratio(), longestStall);
     setup.Clean();
 }
 
