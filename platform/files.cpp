@@ -507,12 +507,9 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
     if (const std::string local = LocalPath(path); IsSmbPath(local))
         return smb::ReadWholeFile(local, content, limit);
     content.clear();
-    Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) return LastError();
+    Fd fd;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return LastError();
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (const int error = OpenRegularFile(path, fd, st)) return error;
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
     std::size_t size = 0;
     // The file may change while it is read: read to its end, whatever its size was.
@@ -542,12 +539,9 @@ int ReadFileStart(const std::string& path, std::size_t count, std::string& conte
     if (const std::string local = LocalPath(path); IsSmbPath(local))
         return smb::ReadFileStart(local, count, content);
     content.clear();
-    Fd fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) return LastError();
+    Fd fd;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return LastError();
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (const int error = OpenRegularFile(path, fd, st)) return error;
     content.resize(count);
     std::size_t size = 0;
     while (size < count) {
