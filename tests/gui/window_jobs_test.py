@@ -136,9 +136,12 @@ def data_job(app, world):
     x, y = a.center(files)
     before = {a.name(d) for d in a.find_all(app, role="dialog")}
 
+    # The wizard's own name changes with its page, so a new name alone does not
+    # make a new dialog: the file dialog is the one with a file name field.
     def new_dialogs():
         return [d for d in a.find_all(app, role="dialog", showing_only=True)
-                if a.name(d) not in before]
+                if a.name(d) not in before
+                and a.find_all(d, role="text", name_contains="File name", showing_only=True)]
 
     def file_dialog():
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
