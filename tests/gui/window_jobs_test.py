@@ -77,6 +77,12 @@ class World:
         self.client = subprocess.Popen([CLIENT], env=self.env)
         return a.find_app("VarnixClient", timeout=30)
 
+    def visible_windows(self):
+        """How many windows of the client are mapped (a popup menu is one)."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                              str(self.client.pid)], capture_output=True, text=True)
+        return len(out.stdout.split())
+
     def jobs(self):
         out = self.run("status", "--server", self.name, "--filter", "all", "--json")
         if out.returncode != 0:
@@ -128,29 +134,32 @@ def print_only_job(app):
 
 def data_job(app, world):
     a.click(button(app, "Data"))
-    files = a.find(app, role="tree", showing_only=True)
     # The list's menu: its first item, Add Files..., opens the file dialog,
     # where a path is typed. Qt does not put popup menus on the accessibility
-    # bus, so the item is chosen by key. A press while the splash is up only
-    # hides the splash: press until the dialog shows.
-    x, y = a.center(files)
-    before = {a.name(d) for d in a.find_all(app, role="dialog")}
+    # bus, so the item is chosen by key, once the menu's own window is mapped
+    # (keys sent before it go to the page). While the dialog is coming up the
+    # wizard takes no clicks, so no menu maps and no key is pressed.
 
-    # The wizard's own name changes with its page, so a new name alone does not
-    # make a new dialog: the file dialog is the one with a file name field.
+    # Known by its title: the wizard's own name changes with its page, so a
+    # dialog with a name not seen before may be the wizard itself.
     def new_dialogs():
         return [d for d in a.find_all(app, role="dialog", showing_only=True)
-                if a.name(d) not in before
-                and a.find_all(d, role="text", name_contains="File name", showing_only=True)]
+                if a.name(d) == "Open"]
 
     def file_dialog():
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
-        time.sleep(0.5)
-        a.press_keys("Down", "Return")
         found = new_dialogs()
-        if not found:
-            time.sleep(1)
-            found = new_dialogs()
+        if found:
+            return found[0]
+        windows = world.visible_windows()
+        x, y = a.center(a.find(app, role="tree", showing_only=True))
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
+        deadline = time.monotonic() + 3
+        while world.visible_windows() <= windows and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if world.visible_windows() > windows:
+            a.press_keys("Down", "Return")
+        time.sleep(0.5)
+        found = new_dialogs()
         return found[0] if found else None
 
     dialog = a.wait_for(file_dialog, 30, "the file dialog from the list's menu")
