@@ -19,6 +19,7 @@
 #include "job/submit.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "server/settings.h"
@@ -436,32 +437,6 @@ class DefaultNames {
     int next_ = 0;
 };
 
-// Never lets a default name take over a job folder already in the share, even
-// with --overwrite: the folder belongs to another job.
-class DefaultNameUi : public platform::UserInterface {
-  public:
-    DefaultNameUi(CliUi& ui, bool defaultName) : ui_(ui), defaultName_(defaultName) {}
-    platform::Answer Message(const std::string& text, const std::string& caption,
-                             platform::Buttons buttons) override {
-        if (defaultName_ && buttons == platform::Buttons::OkCancel &&
-            text.rfind("That job Directory already exists", 0) == 0) {
-            declined_ = true;
-            return platform::Answer::Cancel;
-        }
-        return ui_.Message(text, caption, buttons);
-    }
-    bool DeclinedFolder() {
-        const bool declined = declined_;
-        declined_ = false;
-        return declined;
-    }
-
-  private:
-    CliUi& ui_;
-    bool defaultName_;
-    bool declined_ = false;
-};
-
 int RunSubmit(const Args& args) {
     if (args.positionals.size() != 1) {
         Fail("submit takes one JOBFILE");
@@ -477,11 +452,14 @@ int RunSubmit(const Args& args) {
     DefaultNames names(job, statusPath);
     // --overwrite answers the job folder's question only: two entries of the
     // same name in the copy would otherwise silently lose one.
-    CliUi cli(args.Has("--yes"), args.Has("--overwrite"));
-    DefaultNameUi ui(cli, defaultName);
+    platform::NoteInterrupts();
+    CliUi ui(args.Has("--yes"), args.Has("--overwrite"));
     ProgressBar progress(args.Has("--replace-same-name"));
     SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress,
                       kChooseServerOnCommandLine};
+    // A default name never takes over a job folder already in the share, even
+    // with --overwrite: the folder belongs to another job.
+    ctx.nameChosenByProgram = defaultName;
     bool offlineAsked = false;
     SubmitOutcome outcome;
     for (;;) {
@@ -489,9 +467,10 @@ int RunSubmit(const Args& args) {
         // and never one whose folder or request is still in the share.
         if (defaultName) name = names.Next();
         const SubmitEdits edits{std::to_string(job.Copies), std::to_string(job.Importance), name};
+        ctx.nameTaken = false;
         outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked);
         // Another submitter took the default name meanwhile: take the next one.
-        if (outcome != SubmitOutcome::NotSubmitted || !ui.DeclinedFolder()) break;
+        if (outcome != SubmitOutcome::NotSubmitted || !ctx.nameTaken) break;
     }
     if (outcome == SubmitOutcome::NotSubmitted) return kExitFailure;
     const std::string key = GetField(job.ClientID) + "_" + name;

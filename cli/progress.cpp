@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace varnix::cli {
@@ -16,6 +17,8 @@ ProgressBar::~ProgressBar() {
 }
 
 bool ProgressBar::Progress(const platform::CopyProgress& p) {
+    // Ctrl+C stops the copy, and the submission takes back what it made.
+    if (platform::Interrupted()) return false;
     if (!terminal_) return true;
     constexpr int kWidth = 30;
     const double part = p.bytesTotal   ? static_cast<double>(p.bytesDone) / p.bytesTotal

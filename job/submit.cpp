@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "job/job_claim.h"
 #include "job/names.h"
 #include "job/request.h"
 #include "job/text_format.h"
@@ -28,25 +29,14 @@ constexpr int kMaxFilesNamedOnServer = 99;
 constexpr const char* kSampleDesign = "VarnixSample.std";
 constexpr const char* kSampleMerge = "VarnixSample.txt";
 constexpr const char* kRequestWaiting = "A request for this job is already waiting on the server";
+constexpr const char* kJobFolderLeft =
+    "\n\nThe job folder %s, which holds part of this job, could not be removed (%s). Delete it "
+    "once the share answers again, or submit the job again and let it replace the folder.";
 
 bool Error(platform::UserInterface& ui, const std::string& text) {
     ui.Message(text, "Error", Buttons::Ok);
     return false;
 }
-
-// The request file in the user's temporary folder; removed once placed or given up.
-class TempRequest {
-  public:
-    TempRequest() : path_(platform::CreateTempFile("NEW").value_or("")) {}
-    ~TempRequest() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // Request values are written as they stand: a line break in one would add
 // lines of its own to the request, and no control character belongs in a
@@ -60,14 +50,32 @@ std::optional<std::string> ValueWithControl(const JobDescription& job, const Fil
     return std::nullopt;
 }
 
+// An entry that names nothing to copy: the copy could only say it failed.
+std::optional<std::string> EmptyEntryMessage(const JobDescription& job, const Files& files) {
+    if (job.JobType == Image && GetField(job.ImageFile).empty())
+        return "The job names no image file. Choose the disc image to burn.";
+    if (job.JobType != Data && job.JobType != Audio) return std::nullopt;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].empty())
+            return FormatText("Entry %i of the job's file list is empty. Remove it and try again.",
+                              static_cast<int>(i + 1));
+    return std::nullopt;
+}
+
 enum class FolderResult { Made, Failed };
 
-FolderResult MakeJobFolder(const Placement& place, platform::UserInterface& ui) {
+FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
+    platform::UserInterface& ui = ctx.ui;
     for (;;) {
         const int error = platform::CreateFolder(place.jobFolder);
         if (error == 0) return FolderResult::Made;
         if (error != platform::kErrorAlreadyExists) {
             Error(ui, FormatText("Error (%i) Creating Directory: %s", error, place.jobFolder));
+            return FolderResult::Failed;
+        }
+        // The folder belongs to another job: a name of the program's own moves on.
+        if (ctx.nameChosenByProgram) {
+            ctx.nameTaken = true;
             return FolderResult::Failed;
         }
         const Answer answer = ui.Message(
@@ -91,14 +99,19 @@ class ShareCleanup {
     ShareCleanup(const Placement& place, platform::UserInterface& ui) : place_(place), ui_(ui) {}
     void JobFolderMade() { made_ = true; }
 
-    // Reports text, removes the job folder when this submission made it; false.
+    // Removes the job folder when this submission made it, then reports text
+    // and, when the folder could not be removed, what was left; false.
     bool Fail(const std::string& text) {
-        Error(ui_, text);
-        if (made_) {
-            platform::DeleteTree(place_.shareRoot + place_.jobKey);
-            platform::RemoveFolder(place_.jobFolder);
-        }
-        return false;
+        if (!made_) return Error(ui_, text);
+        const std::string folder = place_.shareRoot + place_.jobKey;
+        const int error = platform::DeleteTree(folder);
+        platform::RemoveFolder(place_.jobFolder);
+        // A share that went away reads as an empty one: nothing seen is nothing removed.
+        if (error == 0 || (error == ENOENT && platform::EntryExists(place_.shareRoot)))
+            return Error(ui_, text);
+        const std::string why =
+            error == ENOENT ? "the share cannot be reached" : std::strerror(error);
+        return Error(ui_, text + FormatText(kJobFolderLeft, place_.jobFolder, why));
     }
 
     // A copy of a print file into the share; a failure is reported naming the file.
@@ -183,9 +196,11 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
         return Error(ui, FormatText("\"%s\" holds a line break or another control character and "
                                     "cannot be sent to the server.",
                                     *broken));
+    if (const auto empty = EmptyEntryMessage(job, files)) return Error(ui, *empty);
 
     // Known before anything is copied, so a failure leaves nothing in the share.
-    const TempRequest request;
+    // Held while the submission lives; removed once placed or given up.
+    const platform::HeldTempFile request("NEW");
     if (request.path().empty())
         return Error(ui, FormatText("Error Creating JRQ File: %s", platform::TempFolder()));
     const Placement place = MakePlacement(job);
@@ -193,18 +208,50 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     const bool copyData = job.JobType != PrintOnly && (!onServer || manyFiles);
     const bool makeJobFolder = !onServer || manyFiles || (job.PrintEnabled && job.UseLabelText);
 
+    // A name found taken: told, or for a name of the program's own, passed over.
+    const auto taken = [&](const std::string& text) {
+        if (!ctx.nameChosenByProgram) return Error(ui, text);
+        ctx.nameTaken = true;
+        return false;
+    };
+
+    // Held from here until the request is placed or everything is taken back,
+    // so that no other submission of this job touches its folder meanwhile.
+    JobClaim claim(place, ctx.computerName.value_or(GetField(job.ClientID)));
+    switch (claim.Take()) {
+        case JobClaim::State::Held:
+            break;
+        case JobClaim::State::TakenOver:
+            ui.Message(FormatText("A submission of this job (%s) by %s ended without finishing "
+                                  "and left %s behind. This submission takes its place.",
+                                  place.jobKey, claim.owner(), claim.path()),
+                       "Warning", Buttons::Ok);
+            break;
+        case JobClaim::State::Busy:
+            return taken(
+                FormatText("Another submission of this job (%s) is under way: %s holds "
+                           "%s.\nWait until it has ended, or change your JobName and "
+                           "try again.",
+                           place.jobKey, claim.owner(), claim.path()));
+        case JobClaim::State::Failed:
+            return Error(ui, FormatText("Error Claiming Job: %s (%s)", claim.path(),
+                                        std::string(std::strerror(claim.error()))));
+    }
+    RemoveStaleRequestCopies(place.shareRoot, GetField(job.ClientID));
+
     if (JobIdInUse(ctx.statusPath, place.jobKey)) {
-        return Error(ui, FormatText("Another job of the same ID (%s) already exists, please change "
-                                    "your JobName and try again.",
-                                    place.jobKey));
+        return taken(
+            FormatText("Another job of the same ID (%s) already exists, please change "
+                       "your JobName and try again.",
+                       place.jobKey));
     }
     // The server has not taken the last request of this name yet; its job folder
     // is still needed as it is.
-    if (platform::EntryExists(place.requestPath)) return Error(ui, kRequestWaiting);
+    if (platform::EntryExists(place.requestPath)) return taken(kRequestWaiting);
 
     ShareCleanup cleanup(place, ui);
     if (makeJobFolder) {
-        if (MakeJobFolder(place, ui) == FolderResult::Failed) return false;
+        if (MakeJobFolder(place, ctx) == FolderResult::Failed) return false;
         cleanup.JobFolderMade();
     }
 
@@ -226,7 +273,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
         }
         platform::CopyFailure failure;
         if (platform::CopyTree(sources, place.dataFolder, ctx.copyObserver, &failure) != 0) {
-            if (failure.entry.empty())
+            if (failure.reason.empty())
                 return cleanup.Fail(
                     "Failed to write job data to the server.\nThe job will not be submitted.");
             return cleanup.Fail(
@@ -266,7 +313,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     // The server takes a request as soon as it sees it, so it appears whole
     // and last, and never over one still waiting.
     const int placed = platform::PlaceFileNoReplace(request.path(), place.requestPath);
-    if (placed == EEXIST) return Error(ui, kRequestWaiting);
+    if (placed == EEXIST) return cleanup.Fail(kRequestWaiting);
     if (placed != 0)
         return cleanup.Fail(FormatText("Error Placing JRQ File: %s (%s)", place.requestPath,
                                        std::string(std::strerror(placed))));

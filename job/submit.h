@@ -33,6 +33,11 @@ struct SubmitContext {
     std::string howToChooseServer = kChooseServerInWindow;  // told when the job has no server
     // The submit flow calls it once the offline question let the submission go on.
     std::function<void()> beforeSubmit = nullptr;
+    // A name the program chose (a default JobN) that is found taken (listed, its
+    // request waiting, its folder in the share, another submission under way)
+    // fails without a message and sets nameTaken, so the caller tries the next.
+    bool nameChosenByProgram = false;
+    bool nameTaken = false;
 };
 
 // The companion parts of a disc image ("disc (1).gi" beside "disc.gi"), sorted

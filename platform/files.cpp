@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,6 +456,80 @@ std::optional<std::string> CreateTempFile(const std::string& prefix) {
     return name;
 }
 
+HeldTempFile::HeldTempFile(const std::string& prefix) {
+    if (prefix.find('/') != std::string::npos) return;
+    const std::string folder = TempFolder();
+    std::string name = (folder == "/" ? "" : folder) + "/" + prefix + "XXXXXX";
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) return;
+    // Shared, so that a clean-up's exclusive try fails while this one lives.
+    ::flock(fd_, LOCK_SH);
+    path_ = name;
+}
+
+HeldTempFile::~HeldTempFile() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+}
+
+int CreateFileExclusive(const std::string& path, const std::string& content) {
+    const std::string local = LocalPath(path);
+    if (IsSmbPath(local)) return smb::CreateFileExclusive(local, content);
+    Fd out(::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!out.valid()) return LastError();
+    int error = WriteAll(out.get(), content.data(), content.size());
+    if (const int closeError = out.Close(); !error) error = closeError;
+    if (error) ::unlink(local.c_str());
+    return error;
+}
+
+int RemoveFile(const std::string& path) {
+    const std::string local = LocalPath(path);
+    if (IsSmbPath(local)) return smb::RemoveFile(local);
+    return ::unlink(local.c_str()) == 0 ? 0 : LastError();
+}
+
+int ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    const std::string local = LocalPath(path);
+    if (IsSmbPath(local)) {
+        std::vector<std::pair<std::string, bool>> listed;
+        const int error = smb::ListFolder(local, listed);
+        for (auto& [name, folder] : listed) entries.push_back({std::move(name), folder});
+        return error;
+    }
+    DIR* dir = ::opendir(local.c_str());
+    if (!dir) return LastError();
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        const bool folder = ::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISDIR(st.st_mode);
+        entries.push_back({std::string(name), folder});
+    }
+    ::closedir(dir);
+    return error;
+}
+
+int ModificationTime(const std::string& path, std::time_t& mtime) {
+    const std::string local = LocalPath(path);
+    struct stat st {};
+    const int error = IsSmbPath(local)                   ? smb::Stat(local, st)
+                      : ::lstat(local.c_str(), &st) == 0 ? 0
+                                                         : LastError();
+    if (error == 0) mtime = st.st_mtime;
+    return error;
+}
+
 // Opens a source that must be a plain file; 0 or the error number.
 static int OpenRegularFile(const std::string& path, Fd& in, struct stat& st) {
     in = Fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -630,13 +705,17 @@ bool HoldsControlCharacter(std::string_view text) {
 int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
              CopyObserver* observer, CopyFailure* failure) {
     TreeCopier copier(observer, false);
+    CopyFailure own;  // a failure found here rather than by the copier
     const int error = [&] {
         const std::string target = LocalPath(targetFolder);
         if (target.empty()) return ENOENT;
         for (const std::string& source : sources) {
             const std::string local = LocalPath(source);
             const std::string name = SourceName(local);
-            if (name.empty()) return local.empty() ? ENOENT : EINVAL;
+            if (name.empty()) {
+                own = {local, local.empty() ? kEmptyEntry : kNoNameOfItsOwn};
+                return local.empty() ? ENOENT : EINVAL;
+            }
             if (const int error = copier.Scan(local, Joined(target, name))) return error;
         }
 
@@ -651,7 +730,10 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
             if (!parent.empty()) realTarget = Joined(parent, Basename(target));
         }
         for (const std::string& folder : copier.FolderSources())
-            if (Within(realTarget, RealPath(folder))) return EINVAL;
+            if (Within(realTarget, RealPath(folder))) {
+                own = {folder, kHoldsTarget};
+                return EINVAL;
+            }
 
         if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
         struct stat st {};
@@ -659,7 +741,10 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
         if (!S_ISDIR(st.st_mode)) return ENOTDIR;
         return copier.Run();
     }();
-    if (failure) *failure = error && error != ECANCELED ? copier.Failure() : CopyFailure{};
+    if (failure)
+        *failure = !error || error == ECANCELED ? CopyFailure{}
+                   : own.reason.empty()         ? copier.Failure()
+                                                : own;
     return error;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,39 @@ std::string TempFolder();
 // A new, empty, uniquely named file in TempFolder() whose name starts with
 // prefix. nullopt when it cannot be made (or prefix holds a "/").
 std::optional<std::string> CreateTempFile(const std::string& prefix);
+
+// A CreateTempFile() file that RemoveStaleTemporaries() leaves alone while
+// this object lives (it holds a lock on it), removed when the object goes.
+class HeldTempFile {
+  public:
+    explicit HeldTempFile(const std::string& prefix);
+    ~HeldTempFile();
+    HeldTempFile(const HeldTempFile&) = delete;
+    HeldTempFile& operator=(const HeldTempFile&) = delete;
+    const std::string& path() const { return path_; }  // empty when none could be made
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Makes a new file holding content, never over an existing entry (created
+// exclusively, on a share too). 0, EEXIST when the name is taken, or the error
+// number; a file that could not be written whole is removed again.
+int CreateFileExclusive(const std::string& path, const std::string& content);
+
+// Removes a file (not a folder). 0 or the error number.
+int RemoveFile(const std::string& path);
+
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+};
+// The entries of a folder, without "." and "..". 0 or the error number.
+int ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+
+// When the entry was last changed, in seconds since the epoch. 0 or the error number.
+int ModificationTime(const std::string& path, std::time_t& mtime);
 
 // Copies a file, never over an existing target (the target is created exclusively).
 // 0 or the error number.
@@ -100,6 +134,9 @@ struct CopyFailure {
 inline constexpr const char* kNotFileOrFolder = "it is neither a file nor a folder";
 inline constexpr const char* kLinkLeadsNowhere = "its link leads nowhere";
 inline constexpr const char* kControlInName = "its name holds a control character";
+inline constexpr const char* kEmptyEntry = "the entry is empty";
+inline constexpr const char* kNoNameOfItsOwn = "it has no name of its own to be copied under";
+inline constexpr const char* kHoldsTarget = "it holds the folder it would be copied into";
 
 // True when text holds a C0 control character or DEL: such a name is legal
 // here but cannot be written into a request or a Windows file name.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +18,10 @@ namespace varnix::platform {
 namespace {
 
 // Removes the entries of folder whose name matches and that are regular
-// files of this user, unchanged for at least age.
+// files of this user, unchanged for at least age; with onlyUnheld, only those
+// that no process holds a lock on.
 int RemoveOld(const std::string& folder, const std::function<bool(const std::string&)>& matches,
-              std::chrono::seconds age) {
+              std::chrono::seconds age, bool onlyUnheld = false) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     const std::time_t now = std::time(nullptr);
@@ -31,6 +33,16 @@ int RemoveOld(const std::string& folder, const std::function<bool(const std::str
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
         if (now - st.st_mtime < age.count()) continue;
+        if (onlyUnheld) {
+            // Unlinked while the lock is ours, so its owner cannot come back to it.
+            const int fd = ::openat(::dirfd(dir), name.c_str(),
+                                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) continue;
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (free && ::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+            ::close(fd);
+            continue;
+        }
         if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
     }
     ::closedir(dir);
@@ -44,6 +56,31 @@ bool IsAlnum(char c) {
 }  // namespace
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int signal) {
+    if (interrupted) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    interrupted = 1;
+}
+
+}  // namespace
+
+void NoteInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool Interrupted() { return interrupted != 0; }
 
 int RemoveStaleTemporaries(const std::string& settingsPath, std::chrono::seconds settingsAge,
                            std::chrono::seconds requestAge) {
@@ -71,7 +108,7 @@ int RemoveStaleTemporaries(const std::string& settingsPath, std::chrono::seconds
                 if (!IsAlnum(name[i])) return false;
             return true;
         },
-        requestAge);
+        requestAge, true);
     return removed;
 }
 

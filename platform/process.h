@@ -10,13 +10,20 @@ namespace varnix::platform {
 // instead of ending the program, so the ordinary clean-up of a failed copy runs.
 void IgnoreFileSizeSignal();
 
+// From here on, a first interrupt or termination signal (SIGINT, SIGTERM,
+// SIGHUP) is only noted, so that a long copy can stop and take back what it
+// made; a second one ends the program as the signal would.
+void NoteInterrupts();
+// Whether such a signal has come.
+bool Interrupted();
+
 // Removes temporaries of this user that a killed run left behind: the hidden
 // temporaries beside the settings file (settingsPath, mapped as profile paths
 // are) older than settingsAge, and the "NEW" request temporaries in $TMPDIR
-// older than requestAge (a live submission holds its own for no longer than
-// its copy takes). Anything else is left alone. Returns how many were removed.
+// older than requestAge that no live submission holds (HeldTempFile). Anything
+// else is left alone. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& settingsPath,
                            std::chrono::seconds settingsAge = std::chrono::minutes(10),
-                           std::chrono::seconds requestAge = std::chrono::hours(24));
+                           std::chrono::seconds requestAge = std::chrono::minutes(1));
 
 }  // namespace varnix::platform

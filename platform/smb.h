@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A server's share reached over SMB through Samba's client library, with no
@@ -83,6 +84,11 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to);
 
 // 0 with st filled (mode, size, times), or the error number.
 int Stat(const std::string& url, struct stat& st);
+
+int CreateFileExclusive(const std::string& url, const std::string& content);
+int RemoveFile(const std::string& url);
+// Names and whether each is a folder, without "." and "..".
+int ListFolder(const std::string& url, std::vector<std::pair<std::string, bool>>& entries);
 
 // Makes a folder; an existing folder is no failure. 0 or the error number.
 int MakeFolder(const std::string& url);

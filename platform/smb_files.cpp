@@ -323,6 +323,26 @@ int ReadContent(const std::string& url, std::string& content, std::size_t count,
 
 int Stat(const std::string& url, struct stat& st) { return StatUrl(SmbUrl(url), st); }
 
+int CreateFileExclusive(const std::string& url, const std::string& content) {
+    const std::string target = SmbUrl(url);
+    SmbFile out;
+    if (const int error = out.Open(target, O_WRONLY | O_CREAT | O_EXCL, 0666)) return error;
+    int error = out.WriteAll(content.data(), content.size());
+    if (const int closeError = out.Close(); !error) error = closeError;
+    if (error) Unlink(target);
+    return error;
+}
+
+int RemoveFile(const std::string& url) { return Unlink(SmbUrl(url)); }
+
+int ListFolder(const std::string& url, std::vector<std::pair<std::string, bool>>& entries) {
+    std::vector<Listed> listed;
+    const int error = List(SmbUrl(url), listed);
+    entries.clear();
+    for (Listed& entry : listed) entries.emplace_back(std::move(entry.name), entry.folder);
+    return error;
+}
+
 int CreateFolder(const std::string& url) { return Mkdir(SmbUrl(url)); }
 
 int MakeFolder(const std::string& url) {

@@ -1,9 +1,13 @@
 #include "platform/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/profile.h"
 
@@ -26,6 +30,48 @@ std::optional<std::string> ComputerName() {
     if (gethostname(host, sizeof host - 1) != 0 || !*host) return std::nullopt;
     std::string name(host);
     return name.substr(0, name.find('.'));
+}
+
+namespace {
+
+std::string BootId() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    in >> id;
+    return id;
+}
+
+// Field 22 of /proc/PID/stat, in clock ticks since the boot; empty when unknown.
+std::string StartTime(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The command name, in parentheses, may hold blanks: count from its end.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) return field;
+    return {};
+}
+
+}  // namespace
+
+std::string ProcessTag() {
+    const long pid = static_cast<long>(::getpid());
+    return std::to_string(pid) + " " + StartTime(pid) + " " + BootId();
+}
+
+bool ProcessIsGone(const std::string& tag) {
+    std::istringstream fields(tag);
+    long pid = 0;
+    std::string started, boot;
+    if (!(fields >> pid >> started >> boot) || pid <= 0) return false;
+    if (boot != BootId()) return true;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    const std::string now = StartTime(pid);
+    return !now.empty() && now != started;
 }
 
 }  // namespace varnix::platform

@@ -14,4 +14,13 @@ std::optional<std::string> ReadRegistryDataPath();
 // nullopt when neither can be had.
 std::optional<std::string> ComputerName();
 
+// This process as another process of this computer can check it: its number,
+// when it started and the boot it runs in ("1234 5678 BOOT-ID").
+std::string ProcessTag();
+
+// True when the process of a ProcessTag() has ended, its number now names
+// another process, or the computer has started again since. False while it
+// runs, and for a text that is no tag.
+bool ProcessIsGone(const std::string& tag);
+
 }  // namespace varnix::platform

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -74,6 +75,34 @@ TEST(Paths, ConfigFolder) {
     ScopedEnv config("XDG_CONFIG_HOME", "");
     ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(ConfigFolder(), "/home/someone/.config/varnix/");
+}
+
+TEST(ProcessTagTest, TellsAnEndedProcessFromALiveOne) {
+    const std::string self = ProcessTag();
+    const std::string rest = self.substr(self.find(' '));  // start time and boot
+    const std::string boot = self.substr(self.rfind(' '));
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string pid = std::to_string(getpid());
+    struct Case {
+        const char* name;
+        std::string tag;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"this process", self, false},
+        {"an ended process", std::to_string(child) + rest, true},
+        {"its number taken by another process", pid + " 1" + boot, true},
+        {"an earlier boot", pid + rest.substr(0, rest.rfind(' ')) + " another-boot", true},
+        {"no tag", "", false},
+        {"garbage", "x y z", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProcessIsGone(c.tag), c.gone) << c.tag;
+    }
 }
 
 }  // namespace

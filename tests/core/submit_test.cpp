@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,6 +15,7 @@
 #include "fake_clock.h"
 #include "fake_ui.h"
 #include "job/request.h"
+#include "platform/system.h"
 #include "temp_dir.h"
 
 namespace varnix {
@@ -488,16 +492,19 @@ TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
     const std::string request = share + "/PC7_Job0.jrq";
     const Case cases[] = {
         {"waiting before", true, {}, waiting, {"PC7_Job0.jrq"}},
+        // Its folder is taken back: what the waiting request names is not this job's.
         {"placed while copying",
          false,
          [&] { WriteFile(request, "the server's"); },
          waiting,
-         {"PC7_Job0.jrq", "PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
-          "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt"}},
+         {"PC7_Job0.jrq"}},
         {"share gone while copying",
          false,
          [&] { fs::remove_all(share); },
-         "Error Placing JRQ File: \\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq (No such file or directory)",
+         "Error Placing JRQ File: \\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq (No such file or "
+         "directory)\n\nThe job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0\\, which holds part of this "
+         "job, could not be removed (the share cannot be reached). Delete it once the share "
+         "answers again, or submit the job again and let it replace the folder.",
          {}},
     };
     for (const Case& c : cases) {
@@ -538,6 +545,156 @@ TEST_F(SubmitTest, TheRequestIsPlacedUnderAFreshTemporaryNameWithTheOrdinaryMode
         for (const std::string& entry : ShareTree())
             if (entry[0] == '.') hidden.insert(entry);
         EXPECT_EQ(hidden, std::set<std::string>{".PC7_Job0.jrq.part"});
+    }
+}
+
+TEST_F(SubmitTest, AClaimOfTheJobNameKeepsOtherSubmissionsOut) {
+    const std::string claim = share + "/.PC7_Job0.claim";
+    const std::string self = platform::ProcessTag();
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child) + self.substr(self.find(' '));
+    const std::string busy = "Another submission of this job (PC7_Job0) is under way: ";
+    const std::string left = "A submission of this job (PC7_Job0) by ";
+    struct Case {
+        const char* name;
+        std::string content;
+        int ageSeconds;
+        std::string message;  // the start of the one message
+        bool submitted;
+    };
+    const Case cases[] = {
+        {"a live submission here", "Computer=PC7\r\nProcess=" + self + "\r\n", 0,
+         busy + "process " + std::to_string(getpid()) + " on PC7 holds", false},
+        {"an ended submission here", "Computer=PC7\r\nProcess=" + ended + "\r\n", 0,
+         left + "process " + std::to_string(child) + " on PC7 ended without finishing", true},
+        {"another computer's", "Computer=PC9\r\nProcess=1 2 3\r\n", 3600, busy + "process 1 on PC9",
+         false},
+        {"another computer's of yesterday", "Computer=PC9\r\nProcess=1 2 3\r\n", 25 * 3600,
+         left + "process 1 on PC9", true},
+        {"one cut short a moment ago", "", 5, busy + "an unknown submission", false},
+        {"one cut short long ago", "", 120, left + "an unknown submission", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+        WriteFile(share + "/PC7_Job0/Data/theirs.txt", "theirs");
+        WriteFile(claim, c.content);
+        fs::last_write_time(claim,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(c.ageSeconds));
+        ui.answers = {Answer::Ok, Answer::Ok};
+        EXPECT_EQ(SubmitJob(job, files, edits, ctx), c.submitted);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages[0].text.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(fs::exists(share + "/PC7_Job0/Data/theirs.txt"), !c.submitted)
+            << "the job folder is touched only by the claim's holder";
+        EXPECT_EQ(fs::exists(claim), !c.submitted) << "a claim taken over is given up at the end";
+        EXPECT_EQ(fs::exists(share + "/PC7_Job0.jrq"), c.submitted);
+    }
+}
+
+TEST_F(SubmitTest, TheClaimIsGivenUpWhateverTheEnd) {
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_FALSE(fs::exists(share + "/.PC7_Job0.claim"));
+    files.push_back(dir / "src/missing.txt");
+    edits.jobName = "Job1";
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    EXPECT_FALSE(fs::exists(share + "/.PC7_Job1.claim"));
+}
+
+TEST_F(SubmitTest, ANameOfTheProgramsOwnFoundTakenIsPassedOverSilently) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"listed",
+         [&] { WriteFile(share + "/Status/QZSTATUS.TXT", "[JobList]\r\nJob0=PC7_Job0\r\n"); }},
+        {"request waiting", [&] { WriteFile(share + "/PC7_Job0.jrq", "theirs"); }},
+        {"folder in the share", [&] { WriteFile(share + "/PC7_Job0/Data/theirs.txt", "theirs"); }},
+        {"another submission under way",
+         [&] {
+             WriteFile(share + "/.PC7_Job0.claim",
+                       "Computer=PC7\r\nProcess=" + platform::ProcessTag() + "\r\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+        const std::set<std::string> before = (c.arrange(), ShareTree());
+        ctx.nameChosenByProgram = true;
+        ctx.nameTaken = false;
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_TRUE(ctx.nameTaken);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(ShareTree(), before);
+    }
+    // Any other failure is told as ever.
+    fs::remove_all(share);
+    SetUp();
+    files.push_back(dir / "src/missing.txt");
+    ctx.nameTaken = false;
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    EXPECT_FALSE(ctx.nameTaken);
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(SubmitTest, RequestCopiesAKilledSubmissionOfThisComputerLeftAreRemoved) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const std::string ours = share + "/.PC7_Old.jrq.tmpAbCd1234";
+    const std::string fresh = share + "/.PC7_New.jrq.tmpAbCd1234";
+    const std::string others = share + "/.PC9_Old.jrq.tmpAbCd1234";
+    const std::string notACopy = share + "/.PC7_Old.jrq.part";
+    for (const std::string& path : {ours, fresh, others, notACopy}) WriteFile(path, "half");
+    for (const std::string& path : {ours, others, notACopy}) fs::last_write_time(path, old);
+    ASSERT_TRUE(SubmitJob(job, files, edits, ctx));
+    EXPECT_FALSE(fs::exists(ours));
+    EXPECT_TRUE(fs::exists(fresh)) << "may be a live submission's";
+    EXPECT_TRUE(fs::exists(others)) << "another computer's";
+    EXPECT_TRUE(fs::exists(notACopy));
+}
+
+TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
+    const std::string notSubmitted = ".\nThe job will not be submitted.";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an empty entry", [&] { files.insert(files.begin() + 1, ""); },
+         "Entry 2 of the job's file list is empty. Remove it and try again."},
+        {"an image job without an image",
+         [&] {
+             job.JobType = Image;
+             SetField(job.ImageFile, "");
+         },
+         "The job names no image file. Choose the disc image to burn."},
+        {"the folder that holds the share", [&] { files.push_back(dir / "net/.."); },
+         "Failed to copy " + dir / "net/.." +
+             " to the server: it holds the folder it would be "
+             "copied into" +
+             notSubmitted},
+        {"the root folder", [&] { files.push_back("/.."); },
+         "Failed to copy /.. to the server: it has no name of its own to be copied under" +
+             notSubmitted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+        job.JobType = Data;
+        c.arrange();
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(ShareTree().empty());
     }
 }
 

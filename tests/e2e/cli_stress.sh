@@ -18,15 +18,60 @@ head -c 1048576 /dev/zero >"$work/src/big.bin"
 
 # Temporaries of a killed run: old ones of ours go, fresh and foreign ones stay.
 touch "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/data/.VarnixClient.ini.tmpNEW12345"
-touch "$work/tmp/NEWold123" "$work/tmp/NEWnew123" "$work/tmp/NEWold_other" "$work/tmp/other"
-touch -d '2 days ago' "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/tmp/NEWold123" \
+# A request temporary is stale once no live submission holds it.
+touch "$work/tmp/NEWold123" "$work/tmp/NEWmin123" "$work/tmp/NEWnew123" "$work/tmp/NEWheld12" \
     "$work/tmp/NEWold_other" "$work/tmp/other"
+touch -d '2 days ago' "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/tmp/NEWold123" \
+    "$work/tmp/NEWheld12" "$work/tmp/NEWold_other" "$work/tmp/other"
+touch -d '2 minutes ago' "$work/tmp/NEWmin123"
+flock -s "$work/tmp/NEWheld12" sleep 60 &
+holder=$!
+for _ in $(seq 50); do flock -n -x "$work/tmp/NEWheld12" true || break; sleep 0.1; done
 "$varnix" settings >/dev/null
+kill "$holder"
 [ ! -e "$work/data/.VarnixClient.ini.tmpOLD12345" ] || fail "stale settings temporary kept"
 [ ! -e "$work/tmp/NEWold123" ] || fail "stale request temporary kept"
-for kept in data/.VarnixClient.ini.tmpNEW12345 tmp/NEWnew123 tmp/NEWold_other tmp/other; do
+[ ! -e "$work/tmp/NEWmin123" ] || fail "request temporary of a killed submission kept"
+for kept in data/.VarnixClient.ini.tmpNEW12345 tmp/NEWnew123 tmp/NEWheld12 tmp/NEWold_other tmp/other; do
     [ -e "$work/$kept" ] || fail "$kept removed"
 done
+rm -f "$work/tmp/NEWnew123" "$work/tmp/NEWheld12"
+
+# A submission killed while it copies leaves its folder and claim; the next
+# submission of the job takes the claim over, says so, and replaces the folder.
+# Many files, so that the copy is still under way when the signal comes.
+mkdir -p "$work/src/many"
+for i in $(seq 3000); do head -c 65536 /dev/zero >"$work/src/many/f$i.bin"; done
+mid_copy() {  # waits until the copy has begun and is far from done
+    for _ in $(seq 500); do
+        [ "$(ls "$share/PC7_Killed/Data/many" 2>/dev/null | wc -l)" -gt 20 ] && return 0
+        sleep 0.01
+    done
+    fail "the copy did not start"
+}
+"$varnix" new --server SRV --name Killed --type data "$work/src/many" -o "$work/killed.qjb" 2>/dev/null
+"$varnix" submit --yes "$work/killed.qjb" >/dev/null 2>&1 &
+victim=$!
+mid_copy
+kill -9 "$victim"
+wait "$victim" 2>/dev/null || true
+[ -e "$share/.PC7_Killed.claim" ] || fail "the killed submission held no claim"
+"$varnix" submit --yes --overwrite "$work/killed.qjb" >"$work/out" 2>"$work/err" ||
+    fail "resubmit after a kill: $(cat "$work/err")"
+grep -qF "ended without finishing and left" "$work/err" || fail "the claim taken over was not told: $(cat "$work/err")"
+[ ! -e "$share/.PC7_Killed.claim" ] || fail "the claim was kept"
+diff -r "$work/src/many" "$share/PC7_Killed/Data/many" >/dev/null || fail "the job's data is not whole"
+rm -rf "$share/PC7_Killed" "$share/PC7_Killed.jrq"
+
+# Ctrl+C while the data is copied takes back the job folder and the claim.
+"$varnix" submit --yes "$work/killed.qjb" >"$work/out" 2>"$work/err" &
+victim=$!
+mid_copy
+kill -INT "$victim"
+set +e; wait "$victim"; code=$?; set -e
+[ "$code" = 1 ] || fail "an interrupted submission exited $code"
+[ -z "$(ls -A "$share" | grep -v '^Status$')" ] || fail "an interrupted submission left $(ls -A "$share")"
+rm -rf "$work/src/many"
 
 # A file-size limit mid-copy: the write fails, the copy is reported and undone.
 "$varnix" new --server SRV --name Big --type data "$work/src/big.bin" -o "$work/big.qjb" 2>/dev/null
