@@ -14,9 +14,13 @@ void IgnoreFileSizeSignal();
 // temporaries beside the settings file (settingsPath, mapped as profile paths
 // are) older than settingsAge, and the "NEW" request temporaries in $TMPDIR
 // older than requestAge (a live submission holds its own for no longer than
-// its copy takes). Anything else is left alone. Returns how many were removed.
+// its copy takes), and the copies of a log on a share shown to a viewer
+// (kViewerCopyPrefix) older than viewAge (a viewer reads them when it starts;
+// an editor left open on one may still show it). Anything else is left alone.
+// Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& settingsPath,
                            std::chrono::seconds settingsAge = std::chrono::minutes(10),
-                           std::chrono::seconds requestAge = std::chrono::hours(24));
+                           std::chrono::seconds requestAge = std::chrono::hours(24),
+                           std::chrono::seconds viewAge = std::chrono::minutes(30));
 
 }  // namespace varnix::platform
