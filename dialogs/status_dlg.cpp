@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "dialogs/search_dlg.h"
+#include "dialogs/work_beside.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
 #include "res/system_text.h"
@@ -156,7 +157,12 @@ void CStatusDlg::OnAbort() {
 }
 
 void CStatusDlg::OnServerLog() {
-    OpenServerLog(GetField(job_.Server), GetField(job_.ShareFolder), services_.GetUi());
+    // The viewer is watched for seconds to see whether it fails; the window
+    // paints meanwhile.
+    UiOnWindowThread ui(services_.GetUi());
+    const std::string server = GetField(job_.Server);
+    const std::string shareFolder = GetField(job_.ShareFolder);
+    RunBesideTheWindows<int>([&] { return OpenServerLog(server, shareFolder, ui); });
 }
 
 void CStatusDlg::OnFindServer() {

@@ -14,6 +14,7 @@
 #include "job/text_numbers.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/smb.h"
 #include "platform/system.h"
 #include "server/status.h"
 
@@ -197,6 +198,18 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
                                     "cannot be sent to the server.",
                                     *broken));
     if (const auto empty = EmptyEntryMessage(job, files)) return Error(ui, *empty);
+
+    // The data's names are looked at in the walk before the copy; the print
+    // files' before anything is made.
+    if (job.PrintEnabled && !job.UseLabelText && !onServer && platform::SmbChosen()) {
+        for (const std::string& file : {GetField(job.PrintLabel), GetField(job.MergeFile)}) {
+            const std::string why = platform::ShareUnfitName(GetFileNamePart(file));
+            if (!file.empty() && !why.empty())
+                return Error(ui, FormatText("Failed to copy %s to the server: %s.\nThe job will "
+                                            "not be submitted.",
+                                            file, why));
+        }
+    }
 
     // Known before anything is copied, so a failure leaves nothing in the share.
     // Held while the submission lives; removed once placed or given up.

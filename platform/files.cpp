@@ -180,6 +180,9 @@ class TreeCopier {
     TreeCopier(CopyObserver* observer, bool measuring)
         : observer_(observer), measuring_(measuring) {}
 
+    // The copy goes to a share over SMB: names it cannot carry stop it.
+    void ToShare(bool toShare) { toShare_ = toShare; }
+
     // Takes in a chosen item, to be copied as to.
     int Scan(const std::string& from, const std::string& to) {
         if (HoldsControlCharacter(Basename(to))) return Fault(from, EILSEQ, kControlInName);
@@ -234,9 +237,9 @@ class TreeCopier {
     };
 
     // An entry that stops a copy; a measure leaves it out and goes on.
-    int Fault(const std::string& entry, int error, const char* reason = nullptr) {
+    int Fault(const std::string& entry, int error, const std::string& reason = {}) {
         if (measuring_) return 0;
-        failure_ = {entry, reason ? reason : std::strerror(error)};
+        failure_ = {entry, reason.empty() ? std::strerror(error) : reason};
         return error;
     }
 
@@ -253,6 +256,9 @@ class TreeCopier {
     // Takes in an entry that stat (following links) found as st; real is its real path.
     int Add(const std::string& from, const std::string& to, const struct stat& st,
             const std::string& real) {
+        if (toShare_)
+            if (const std::string why = ShareUnfitName(Basename(to)); !why.empty())
+                return Fault(from, EILSEQ, why);
         if (S_ISREG(st.st_mode)) {
             // Found now rather than halfway through the copy.
             if (!measuring_ && ::access(from.c_str(), R_OK) != 0) return Fault(from, LastError());
@@ -396,6 +402,7 @@ class TreeCopier {
 
     CopyObserver* observer_;
     bool measuring_;
+    bool toShare_ = false;
     std::string root_;            // real path of the chosen item being walked
     std::vector<Walked> walked_;  // the folders being walked, outermost first
     CopyFailure failure_;
@@ -702,6 +709,19 @@ bool HoldsControlCharacter(std::string_view text) {
     });
 }
 
+std::string ShareUnfitName(std::string_view name) {
+    // What Windows reserves in a name; a backslash would split it on the share.
+    static constexpr std::string_view kReserved = "\\:*?\"<>|";
+    for (const char c : name) {
+        if (kReserved.find(c) != std::string_view::npos)
+            return std::string("its name holds \"") + c + "\", which a Windows share cannot carry";
+    }
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." && name != "..")
+        return std::string("its name ends with ") + (name.back() == '.' ? "a dot" : "a blank") +
+               ", which a Windows share cannot carry";
+    return {};
+}
+
 int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
              CopyObserver* observer, CopyFailure* failure) {
     TreeCopier copier(observer, false);
@@ -709,6 +729,7 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
     const int error = [&] {
         const std::string target = LocalPath(targetFolder);
         if (target.empty()) return ENOENT;
+        copier.ToShare(IsSmbPath(target));
         for (const std::string& source : sources) {
             const std::string local = LocalPath(source);
             const std::string name = SourceName(local);

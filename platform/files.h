@@ -122,8 +122,9 @@ class CopyObserver {
 // walk (a loop). A link leading out of the chosen folder is never followed: it
 // counts and copies as nothing. The chosen item itself may be a link.
 // What stops a copy: a link that leads nowhere, an entry that cannot be read,
-// one that is neither a file nor a folder (pipe, socket, device), and a name
-// holding a control character.
+// one that is neither a file nor a folder (pipe, socket, device), a name
+// holding a control character, and into a share reached over SMB, a name
+// ShareUnfitName refuses.
 
 // Why a copy stopped, for a message that names the entry.
 struct CopyFailure {
@@ -142,13 +143,19 @@ inline constexpr const char* kHoldsTarget = "it holds the folder it would be cop
 // here but cannot be written into a request or a Windows file name.
 bool HoldsControlCharacter(std::string_view text);
 
+// Why a Windows share cannot carry name: a character Windows reserves
+// (\ : * ? " < > |) or a final dot or blank. Empty when it can. A mounted
+// share is left to refuse such names itself: what it carries depends on the
+// mount (a local folder, or a cifs mount mapping them to other characters).
+std::string ShareUnfitName(std::string_view name);
+
 // Copies each source (file or folder with everything below it) into the folder
 // target, as the shell does. 0 on success; any failure or cancel is non-zero
 // (the error number; ECANCELED for a cancel; for an entry that stops the copy,
 // ENOENT for a link leading nowhere, EINVAL for an entry neither file nor
-// folder, EILSEQ for a name with a control character). Every source is
-// walked before anything is copied, so such an entry leaves the target as it
-// was; existing folders are merged. A missing target folder is created.
+// folder, EILSEQ for a name with a control character or one a share over SMB
+// cannot carry). Every source is walked before anything is copied, so such an
+// entry leaves the target as it was; existing folders are merged. A missing target folder is created.
 // ConfirmReplace is given the local path of the target file. observer may be
 // null (no progress, existing targets are not replaced: a failure). failure,
 // when given, receives the entry and reason of any failure but a cancel.

@@ -210,23 +210,32 @@ bool LabelDesignerInstalled() {
 
 int StartLabelDesigner() { return StartDetached(LabelDesignerCommand()); }
 
-int OpenWithViewer(const std::string& path) {
+ViewerOutcome OpenWithViewer(const std::string& path) {
     std::string localPath = path;
+    std::string copy;
     if (IsSmbPath(path)) {
         // A viewer cannot reach a share without a mount: it is shown a copy.
         std::string content;
-        if (const int error = ReadWholeFile(path, content)) return error;
-        const auto copy = CreateTempFile("varnix-view-");
-        if (!copy) return EIO;
-        if (const int error = WriteFileAtomic(*copy, content, false)) return error;
-        localPath = *copy;
+        if (const int error = ReadWholeFile(path, content)) return {error, 0};
+        const auto made = CreateTempFile(kViewerCopyPrefix);
+        if (!made) return {EIO, 0};
+        copy = *made;
+        if (const int error = WriteFileAtomic(copy, content, false)) {
+            ::unlink(copy.c_str());
+            return {error, 0};
+        }
+        localPath = copy;
     }
     const char* viewer = std::getenv("VARNIX_VIEWER");
     const std::string program = viewer && *viewer ? viewer : "xdg-open";
     // A path that looks like an option must not be read as one.
     const std::string argument =
         !localPath.empty() && localPath[0] == '-' ? "./" + localPath : localPath;
-    return StartDetached({program, argument});
+    const Opened opened = StartAndWatch({program, argument});
+    // A viewer that failed reads the copy no more. One that started may hand it
+    // to an editor that reads it later: the next start removes it once stale.
+    if (!opened.Ok() && !copy.empty()) ::unlink(copy.c_str());
+    return {opened.startError, opened.exitStatus};
 }
 
 int OpenAddress(const std::string& address) {

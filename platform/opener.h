@@ -4,11 +4,23 @@
 
 namespace varnix::platform {
 
+// The name of the copies in the temporary folder that a viewer is shown of a
+// file on a share reached over SMB, followed by six letters or digits.
+inline constexpr const char* kViewerCopyPrefix = "varnix-view-";
+
+struct ViewerOutcome {
+    int startError = 0;  // the error number that kept the viewer from starting; 0: it started
+    int exitStatus = 0;  // the failure status it ended with while watched (128 + a signal)
+    bool Ok() const { return startError == 0 && exitStatus == 0; }
+};
+
 // Opens a local file with the desktop's viewer (xdg-open, or the program named
-// by $VARNIX_VIEWER, given the path as its one argument), without waiting for it;
-// a file on a share reached over SMB is shown as a copy in the temporary folder.
-// 0 when the viewer started, else the system's error number (ENOENT: no viewer).
-int OpenWithViewer(const std::string& path);
+// by $VARNIX_VIEWER, given the path as its one argument); a file on a share
+// reached over SMB is shown as a copy in the temporary folder, removed at once
+// when the viewer fails. The viewer is watched for a few seconds, as
+// OpenAddress watches its openers: one that ends with a failure status in that
+// time has not shown the file. One still running, or ended well, has.
+ViewerOutcome OpenWithViewer(const std::string& path);
 
 // Opens a web address with xdg-open, else each command of $BROWSER (":"
 // separated, "%s" standing for the address), else x-www-browser. A result above

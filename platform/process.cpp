@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string_view>
 
+#include "platform/files.h"
+#include "platform/opener.h"
 #include "platform/profile.h"
 
 namespace varnix::platform {
@@ -83,7 +86,7 @@ void NoteInterrupts() {
 bool Interrupted() { return interrupted != 0; }
 
 int RemoveStaleTemporaries(const std::string& settingsPath, std::chrono::seconds settingsAge,
-                           std::chrono::seconds requestAge) {
+                           std::chrono::seconds requestAge, std::chrono::seconds viewAge) {
     int removed = 0;
     const std::string settings = ProfileLocalPath(settingsPath);
     const std::size_t slash = settings.rfind('/');
@@ -97,18 +100,18 @@ int RemoveStaleTemporaries(const std::string& settingsPath, std::chrono::seconds
             },
             settingsAge);
     }
-    const char* env = std::getenv("TMPDIR");
-    const std::string temp = env && *env ? env : "/tmp";
-    // mkstemp's names: "NEW" and six letters or digits.
-    removed += RemoveOld(
-        temp,
-        [](const std::string& name) {
-            if (name.size() != 9 || name.rfind("NEW", 0) != 0) return false;
-            for (std::size_t i = 3; i < name.size(); ++i)
+    // mkstemp's names: the prefix and six letters or digits.
+    const auto made = [](std::string_view prefix) {
+        return [prefix](const std::string& name) {
+            if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) return false;
+            for (std::size_t i = prefix.size(); i < name.size(); ++i)
                 if (!IsAlnum(name[i])) return false;
             return true;
-        },
-        requestAge, true);
+        };
+    };
+    const std::string temp = TempFolder();
+    removed += RemoveOld(temp, made("NEW"), requestAge, true);
+    removed += RemoveOld(temp, made(kViewerCopyPrefix), viewAge);
     return removed;
 }
 

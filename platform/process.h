@@ -20,10 +20,13 @@ bool Interrupted();
 // Removes temporaries of this user that a killed run left behind: the hidden
 // temporaries beside the settings file (settingsPath, mapped as profile paths
 // are) older than settingsAge, and the "NEW" request temporaries in $TMPDIR
-// older than requestAge that no live submission holds (HeldTempFile). Anything
-// else is left alone. Returns how many were removed.
+// older than requestAge that no live submission holds (HeldTempFile), and the
+// copies of a log on a share shown to a viewer (kViewerCopyPrefix) older than
+// viewAge (a viewer reads them when it starts; an editor left open on one may
+// still show it). Anything else is left alone. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& settingsPath,
                            std::chrono::seconds settingsAge = std::chrono::minutes(10),
-                           std::chrono::seconds requestAge = std::chrono::minutes(1));
+                           std::chrono::seconds requestAge = std::chrono::minutes(1),
+                           std::chrono::seconds viewAge = std::chrono::minutes(30));
 
 }  // namespace varnix::platform

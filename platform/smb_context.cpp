@@ -73,25 +73,28 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// "NAME/SHARE" of smb://NAME/SHARE/rest, folded.
-std::string ShareKey(const std::string& url) {
+// "NAME/SHARE" of smb://NAME/SHARE/rest, as written.
+std::string ShareOf(const std::string& url) {
     const std::size_t start = url.find("://");
     if (start == std::string::npos) return {};
     const std::size_t host = start + 3;
     const std::size_t slash = url.find('/', host);
-    if (slash == std::string::npos) return Lower(url.substr(host));
+    if (slash == std::string::npos) return url.substr(host);
     const std::size_t end = url.find('/', slash + 1);
-    return Lower(url.substr(host, end == std::string::npos ? std::string::npos : end - host));
+    return url.substr(host, end == std::string::npos ? std::string::npos : end - host);
 }
+
+// ShareOf folded: names on SMB are the same in any case.
+std::string ShareKey(const std::string& url) { return Lower(ShareOf(url)); }
 
 std::string ServerKey(const std::string& url) {
     const std::string share = ShareKey(url);
     return share.substr(0, share.find('/'));
 }
 
-// \\NAME\SHARE for a message.
+// \\NAME\SHARE for a message, as the user wrote it.
 std::string ShareText(const std::string& url) {
-    std::string text = "\\\\" + ShareKey(url);
+    std::string text = "\\\\" + ShareOf(url);
     for (char& c : text)
         if (c == '/') c = '\\';
     return text;
@@ -286,11 +289,14 @@ SMBCCTX* ContextFor(const std::string& url, bool asUser) {
 
 bool NeedsUser(const std::string& url) { return TheState().userShares.count(ShareKey(url)) > 0; }
 
-bool TryUser(const std::string& url) {
+bool TryUser(const std::string& url, bool writeRefused) {
     State& state = TheState();
     std::string problem;
     if (!state.user && !UserCredentials(state, problem)) {
-        SetProblem(ShareText(url) + " refused access to a guest; " + problem);
+        SetProblem(ShareText(url) +
+                   (writeRefused ? " does not allow a guest to write there; "
+                                 : " refused access to a guest; ") +
+                   problem);
         return false;
     }
     state.userShares.insert(ShareKey(url));
@@ -299,11 +305,23 @@ bool TryUser(const std::string& url) {
 
 void AccessGranted() { SetProblem({}); }
 
-void UserRefused(const std::string& url) {
+void UserRefused(const std::string& url, bool writeRefused) {
     State& state = TheState();
-    SetProblem(ShareText(url) + " refused access to the user " + state.userCredentials.user +
-               (state.given ? std::string() : " of " + SmbCredentialsPath()) +
-               " (a wrong password?)");
+    const std::string user = "the user " + state.userCredentials.user +
+                             (state.given ? std::string() : " of " + SmbCredentialsPath());
+    if (writeRefused)
+        SetProblem(ShareText(url) + " does not allow " + user + " to write there");
+    else
+        SetProblem(ShareText(url) + " refused access to " + user + " (a wrong password?)");
+}
+
+void WriteRefused(const std::string& url) {
+    SetProblem(ShareText(url) + " does not allow writing (a read-only share)");
+}
+
+std::string ShareUrl(const std::string& url) {
+    const std::size_t start = url.find("://");
+    return start == std::string::npos ? std::string() : url.substr(0, start + 3) + ShareOf(url);
 }
 
 int Unanswered(const std::string& url) {

@@ -23,14 +23,22 @@ bool NeedsUser(const std::string& url);
 
 // After an access was refused on the share of url as a guest: whether
 // credentials are at hand to try again as the user (the share is then taken
-// as one for the user). Records why otherwise. Lock() held.
-bool TryUser(const std::string& url);
+// as one for the user). Records why otherwise. writeRefused: the share let the
+// guest in and refused only a write. Lock() held.
+bool TryUser(const std::string& url, bool writeRefused);
 
 // Forgets why an earlier access was refused. Lock() held.
 void AccessGranted();
 
-// Records that the user's credentials were refused on the share of url. Lock() held.
-void UserRefused(const std::string& url);
+// Records that the share of url refused the user's credentials, or with
+// writeRefused, that it let the user in and refused a write. Lock() held.
+void UserRefused(const std::string& url, bool writeRefused);
+
+// Records that the share of url is read-only for everyone. Lock() held.
+void WriteRefused(const std::string& url);
+
+// smb://NAME/SHARE of url.
+std::string ShareUrl(const std::string& url);
 
 // A server that let a request run out of time is not asked again until its
 // time-out has passed once more, so that cleaning up after it costs no

@@ -19,11 +19,21 @@ using internal::Lock;
 
 int Errno() { return errno != 0 ? errno : EIO; }
 
+enum class Access { Read, Write };
+
+// Whether the share of url lets context in: a refused write is then a refusal
+// of the write, not of the user. Lock() held.
+bool ShareLetsIn(SMBCCTX* context, const std::string& url) {
+    struct stat st {};
+    const std::string share = internal::ShareUrl(url);
+    return !share.empty() && smbc_getFunctionStat(context)(context, share.c_str(), &st) == 0;
+}
+
 // Runs op(context) for the share of url: as a guest, then as the user where
 // a guest is refused and credentials are at hand. op returns 0 or the error
 // number and is called with the library's lock held.
 template <class Op>
-int WithShare(const std::string& url, Op op) {
+int WithShare(const std::string& url, Access access, Op op) {
     auto lock = Lock();
     if (const int error = internal::Unanswered(url)) return error;
     bool asUser = internal::NeedsUser(url);
@@ -33,12 +43,17 @@ int WithShare(const std::string& url, Op op) {
         errno = 0;
         const int error = op(context);
         if (error == ETIMEDOUT) internal::MarkUnanswered(url);
+        if (error == EROFS) {
+            internal::WriteRefused(url);
+            return error;
+        }
         if (error == EACCES || error == EPERM) {
-            if (!asUser && internal::TryUser(url)) {
+            const bool writeRefused = access == Access::Write && ShareLetsIn(context, url);
+            if (!asUser && internal::TryUser(url, writeRefused)) {
                 asUser = true;
                 continue;
             }
-            if (asUser) internal::UserRefused(url);
+            if (asUser) internal::UserRefused(url, writeRefused);
             return error;
         }
         internal::AccessGranted();
@@ -56,7 +71,9 @@ class SmbFile {
 
     int Open(const std::string& url, int flags, mode_t mode) {
         url_ = url;
-        return WithShare(url, [&](SMBCCTX* context) {
+        const Access access =
+            (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 ? Access::Write : Access::Read;
+        return WithShare(url, access, [&](SMBCCTX* context) {
             file_ = smbc_getFunctionOpen(context)(context, url.c_str(), flags, mode);
             if (!file_) return Errno();
             context_ = context;
@@ -119,32 +136,32 @@ class SmbFile {
 };
 
 int StatUrl(const std::string& url, struct stat& st) {
-    return WithShare(url, [&](SMBCCTX* context) {
+    return WithShare(url, Access::Read, [&](SMBCCTX* context) {
         return smbc_getFunctionStat(context)(context, url.c_str(), &st) == 0 ? 0 : Errno();
     });
 }
 
 int Unlink(const std::string& url) {
-    return WithShare(url, [&](SMBCCTX* context) {
+    return WithShare(url, Access::Write, [&](SMBCCTX* context) {
         return smbc_getFunctionUnlink(context)(context, url.c_str()) == 0 ? 0 : Errno();
     });
 }
 
 int Rmdir(const std::string& url) {
-    return WithShare(url, [&](SMBCCTX* context) {
+    return WithShare(url, Access::Write, [&](SMBCCTX* context) {
         return smbc_getFunctionRmdir(context)(context, url.c_str()) == 0 ? 0 : Errno();
     });
 }
 
 int Mkdir(const std::string& url) {
-    return WithShare(url, [&](SMBCCTX* context) {
+    return WithShare(url, Access::Write, [&](SMBCCTX* context) {
         return smbc_getFunctionMkdir(context)(context, url.c_str(), 0777) == 0 ? 0 : Errno();
     });
 }
 
 // Renames, replacing an existing target (the library unlinks it first).
 int RenameReplacing(const std::string& from, const std::string& to) {
-    return WithShare(from, [&](SMBCCTX* context) {
+    return WithShare(from, Access::Write, [&](SMBCCTX* context) {
         return smbc_getFunctionRename(context)(context, from.c_str(), context, to.c_str()) == 0
                    ? 0
                    : Errno();
@@ -158,7 +175,7 @@ struct Listed {
 
 int List(const std::string& url, std::vector<Listed>& entries) {
     entries.clear();
-    return WithShare(url, [&](SMBCCTX* context) {
+    return WithShare(url, Access::Read, [&](SMBCCTX* context) {
         SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
         if (!dir) return Errno();
         int error = 0;

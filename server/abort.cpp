@@ -86,8 +86,10 @@ int OpenServerLog(const std::string& server, const std::string& shareFolder,
                    platform::Buttons::Ok);
         return EINVAL;
     }
-    const int error =
+    const platform::ViewerOutcome outcome =
         platform::OpenWithViewer(platform::LocalPath(ServerLogPath(server, shareFolder)));
+    // A viewer that started and then failed has the number it ended with.
+    const int error = outcome.startError != 0 ? outcome.startError : outcome.exitStatus;
     if (error != 0) {
         ui.Message(FormatText("Error %lu from CreateProcess", static_cast<unsigned long>(error)),
                    "Error", platform::Buttons::Ok);

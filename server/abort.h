@@ -38,7 +38,9 @@ AbortResult RequestAbort(const std::string& jobId, const JobDescription& job,
                          platform::Clock& clock);
 
 // Opens the server's log with the desktop's viewer. 0 when the viewer started,
-// else the system's error number, which has been reported through ui.
+// else the system's error number of the start, or the failure status of a
+// viewer that ended with one at once; either has been reported through ui.
+// Waits a few seconds for a viewer that keeps running.
 int OpenServerLog(const std::string& server, const std::string& shareFolder,
                   platform::UserInterface& ui);
 

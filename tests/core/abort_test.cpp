@@ -171,11 +171,20 @@ TEST_F(AbortTest, LogOpensTheLocalPathOfTheShareLog) {
 }
 
 TEST_F(AbortTest, LogViewerFailureIsReportedWithItsErrorNumber) {
-    test::ScopedEnv env("VARNIX_VIEWER", dir / "no-such-viewer");
-    EXPECT_EQ(OpenServerLog("\\\\SRV", kShareFolder, ui), ENOENT);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Error " + std::to_string(ENOENT) + " from CreateProcess");
-    EXPECT_EQ(ui.messages[0].caption, "Error");
+    // A viewer that does not start gives the start's error number; one that
+    // starts and fails at once, the status it ended with.
+    WriteFile(dir / "failing-viewer", "#!/bin/sh\nexit 4\n");
+    fs::permissions(dir / "failing-viewer", fs::perms::owner_all);
+    for (const auto& [viewer, error] :
+         {std::pair{"no-such-viewer", ENOENT}, std::pair{"failing-viewer", 4}}) {
+        SCOPED_TRACE(viewer);
+        test::ScopedEnv env("VARNIX_VIEWER", dir / viewer);
+        ui.messages.clear();
+        EXPECT_EQ(OpenServerLog("\\\\SRV", kShareFolder, ui), error);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Error " + std::to_string(error) + " from CreateProcess");
+        EXPECT_EQ(ui.messages[0].caption, "Error");
+    }
 
     // Nothing outside the share is opened, whatever a job file names.
     for (const auto& [server, shareFolder] :

@@ -583,5 +583,33 @@ TEST(CopyTreeFaults, ControlCharacters) {
         EXPECT_EQ(HoldsControlCharacter(text), control) << testing::PrintToString(text);
 }
 
+TEST(CopyTreeFaults, NamesAWindowsShareCannotCarry) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.txt", ""},
+        {".hidden", ""},
+        {"caf\xc3\xa9 (1) [a]; b=c, d+e & f'g.wav", ""},
+        {"..", ""},
+        {"a:b", "its name holds \":\", which a Windows share cannot carry"},
+        {"why?", "its name holds \"?\", which a Windows share cannot carry"},
+        {"*", "its name holds \"*\", which a Windows share cannot carry"},
+        {"<a>", "its name holds \"<\", which a Windows share cannot carry"},
+        {"a>b", "its name holds \">\", which a Windows share cannot carry"},
+        {"a|b", "its name holds \"|\", which a Windows share cannot carry"},
+        {"say \"hi\"", "its name holds \"\"\", which a Windows share cannot carry"},
+        {"back\\slash", "its name holds \"\\\", which a Windows share cannot carry"},
+        {"ends.", "its name ends with a dot, which a Windows share cannot carry"},
+        {"ends ", "its name ends with a blank, which a Windows share cannot carry"},
+    };
+    for (const auto& [name, why] : cases) EXPECT_EQ(ShareUnfitName(name), why) << name;
+
+    // A mounted share, or a local folder, takes them: what it cannot carry it refuses.
+    TempDir dir;
+    WriteFile(dir / "src/a:b?.txt", "x");
+    WriteFile(dir / "src/ends./c.txt", "y");
+    EXPECT_EQ(CopyTree({dir / "src"}, dir / "dst", nullptr), 0);
+    EXPECT_EQ(ReadFile(dir / "dst/src/a:b?.txt"), "x");
+    EXPECT_EQ(ReadFile(dir / "dst/src/ends./c.txt"), "y");
+}
+
 }  // namespace
 }  // namespace varnix::platform

@@ -52,7 +52,7 @@ TEST(OpenWithViewerTest, StartsTheViewerDetachedAndCollectsIt) {
     TempDir dir;
     WriteRecorder(dir / "viewer", dir / "out");
     ScopedEnv viewer("VARNIX_VIEWER", dir / "viewer");
-    ASSERT_EQ(OpenWithViewer("/mnt/varnix/SRV/VarnixJobsNW/Log/QZLog.txt"), 0);
+    ASSERT_TRUE(OpenWithViewer("/mnt/varnix/SRV/VarnixJobsNW/Log/QZLog.txt").Ok());
     ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "out"); }));
     const std::string out = ReadFile(dir / "out");
     const std::string pid = out.substr(0, out.find('\n'));
@@ -61,7 +61,7 @@ TEST(OpenWithViewerTest, StartsTheViewerDetachedAndCollectsIt) {
 
     // A path that looks like an option is passed as a path.
     fs::remove(dir / "out");
-    ASSERT_EQ(OpenWithViewer("-log.txt"), 0);
+    ASSERT_TRUE(OpenWithViewer("-log.txt").Ok());
     ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "out"); }));
     EXPECT_NE(ReadFile(dir / "out").find("\n./-log.txt\n"), std::string::npos);
 }
@@ -70,17 +70,42 @@ TEST(OpenWithViewerTest, MissingViewerGivesTheErrorNumber) {
     TempDir dir;
     {
         ScopedEnv viewer("VARNIX_VIEWER", dir / "no-such-viewer");
-        EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), ENOENT);
+        EXPECT_EQ(OpenWithViewer("/tmp/x.txt").startError, ENOENT);
     }
     {
         ScopedEnv viewer("VARNIX_VIEWER", "");
         ScopedEnv path("PATH", dir.path());  // no xdg-open on it
-        EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), ENOENT);
+        EXPECT_EQ(OpenWithViewer("/tmp/x.txt").startError, ENOENT);
     }
     {
         WriteFile(dir / "not-executable", "#!/bin/sh\n");
         ScopedEnv viewer("VARNIX_VIEWER", dir / "not-executable");
-        EXPECT_EQ(OpenWithViewer("/tmp/x.txt"), EACCES);  // no execute bit: refused even to root
+        // No execute bit: refused even to root.
+        EXPECT_EQ(OpenWithViewer("/tmp/x.txt").startError, EACCES);
+    }
+}
+
+TEST(OpenWithViewerTest, AViewerThatEndsWithAFailureHasNotShownTheFile) {
+    const struct {
+        const char* name;
+        const char* script;
+        int exitStatus;
+    } cases[] = {
+        {"shown", "exit 0", 0},
+        {"bad arguments", "exit 1", 1},
+        {"no program for it", "exit 3", 3},
+        {"killed", "kill -9 $$", 128 + 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "viewer", std::string("#!/bin/sh\n") + c.script + "\n");
+        fs::permissions(dir / "viewer", fs::perms::owner_all);
+        ScopedEnv viewer("VARNIX_VIEWER", dir / "viewer");
+        const ViewerOutcome outcome = OpenWithViewer("/tmp/x.txt");
+        EXPECT_EQ(outcome.startError, 0);
+        EXPECT_EQ(outcome.exitStatus, c.exitStatus);
+        EXPECT_EQ(outcome.Ok(), c.exitStatus == 0);
     }
 }
 

@@ -53,5 +53,10 @@ expect_exit 0 "$varnix" log --server SRV1 --print
 expect_exit 1 "$varnix" log --server SRV3 --print
 VARNIX_VIEWER="$work/no-viewer" expect_exit 1 "$varnix" log --server SRV1
 grep -qF "Error: Error 2 from CreateProcess" "$work/err" || fail "viewer failure: $(cat "$work/err")"
+# A viewer that starts and fails at once: reported once, with its status.
+printf '#!/bin/sh\nexit 1\n' >"$work/failing-viewer"
+chmod +x "$work/failing-viewer"
+VARNIX_VIEWER="$work/failing-viewer" expect_exit 1 "$varnix" log --server SRV1
+[ "$(cat "$work/err")" = "Error: Error 1 from CreateProcess" ] || fail "failing viewer: $(cat "$work/err")"
 VARNIX_VIEWER=true expect_exit 0 "$varnix" log --server SRV1
 echo "cli discovery: ok"

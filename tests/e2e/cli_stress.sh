@@ -16,25 +16,37 @@ status ""
 fail() { echo "FAIL: $*"; exit 1; }
 head -c 1048576 /dev/zero >"$work/src/big.bin"
 
-# Temporaries of a killed run: old ones of ours go, fresh and foreign ones stay.
+# Temporaries of a killed run, and copies of a log shown to a viewer: old ones
+# of ours go, fresh and foreign ones stay.
 touch "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/data/.VarnixClient.ini.tmpNEW12345"
 # A request temporary is stale once no live submission holds it.
 touch "$work/tmp/NEWold123" "$work/tmp/NEWmin123" "$work/tmp/NEWnew123" "$work/tmp/NEWheld12" \
     "$work/tmp/NEWold_other" "$work/tmp/other"
+touch "$work/tmp/varnix-view-old123" "$work/tmp/varnix-view-new123" "$work/tmp/varnix-view-old_other"
 touch -d '2 days ago' "$work/data/.VarnixClient.ini.tmpOLD12345" "$work/tmp/NEWold123" \
-    "$work/tmp/NEWheld12" "$work/tmp/NEWold_other" "$work/tmp/other"
+    "$work/tmp/NEWheld12" "$work/tmp/NEWold_other" "$work/tmp/other" "$work/tmp/varnix-view-old_other"
 touch -d '2 minutes ago' "$work/tmp/NEWmin123"
+touch -d '31 minutes ago' "$work/tmp/varnix-view-old123"
+touch -d '20 minutes ago' "$work/tmp/varnix-view-new123"
 flock -s "$work/tmp/NEWheld12" sleep 60 &
 holder=$!
 for _ in $(seq 50); do flock -n -x "$work/tmp/NEWheld12" true || break; sleep 0.1; done
 "$varnix" settings >/dev/null
 kill "$holder"
-[ ! -e "$work/data/.VarnixClient.ini.tmpOLD12345" ] || fail "stale settings temporary kept"
-[ ! -e "$work/tmp/NEWold123" ] || fail "stale request temporary kept"
-[ ! -e "$work/tmp/NEWmin123" ] || fail "request temporary of a killed submission kept"
-for kept in data/.VarnixClient.ini.tmpNEW12345 tmp/NEWnew123 tmp/NEWheld12 tmp/NEWold_other tmp/other; do
+for gone in data/.VarnixClient.ini.tmpOLD12345 tmp/NEWold123 tmp/NEWmin123 tmp/varnix-view-old123; do
+    [ ! -e "$work/$gone" ] || fail "stale $gone kept"
+done
+for kept in data/.VarnixClient.ini.tmpNEW12345 tmp/NEWnew123 tmp/NEWheld12 tmp/NEWold_other tmp/other \
+    tmp/varnix-view-new123 tmp/varnix-view-old_other; do
     [ -e "$work/$kept" ] || fail "$kept removed"
 done
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+    # Another user's copy stays, however old.
+    touch -d '2 days ago' "$work/tmp/varnix-view-nobody"
+    chown nobody "$work/tmp/varnix-view-nobody"
+    "$varnix" settings >/dev/null
+    [ -e "$work/tmp/varnix-view-nobody" ] || fail "another user's copy removed"
+fi
 rm -f "$work/tmp/NEWnew123" "$work/tmp/NEWheld12"
 
 # A submission killed while it copies leaves its folder and claim; the next

@@ -101,9 +101,18 @@ expect_exit 0 "$varnix" log --print
 grep -q "PC7_Long" "$work/out" || fail "log --print: $(head -c 500 "$work/out")"
 printf '#!/bin/sh\ncp "$1" "%s/viewed"\n' "$work" >"$work/viewer"
 chmod +x "$work/viewer"
-VARNIX_VIEWER="$work/viewer" expect_exit 0 "$varnix" log
+mkdir -p "$work/tmp"
+TMPDIR="$work/tmp" VARNIX_VIEWER="$work/viewer" expect_exit 0 "$varnix" log
 for _ in $(seq 100); do [ -s "$work/viewed" ] && break; sleep 0.05; done
 grep -q "PC7_Long" "$work/viewed" || fail "the viewer was not shown the log"
+# The copy stays for a viewer that may read it later; one that failed needs it no more.
+compgen -G "$work/tmp/varnix-view-*" >/dev/null || fail "the copy of a viewer that started went at once"
+rm -f "$work/tmp"/varnix-view-*
+printf '#!/bin/sh\nexit 3\n' >"$work/failing-viewer"
+chmod +x "$work/failing-viewer"
+TMPDIR="$work/tmp" VARNIX_VIEWER="$work/failing-viewer" expect_exit 1 "$varnix" log
+[ "$(cat "$work/err")" = "Error: Error 3 from CreateProcess" ] || fail "failing viewer: $(cat "$work/err")"
+[ -z "$(ls "$work/tmp")" ] || fail "the copy of a failed viewer kept: $(ls "$work/tmp")"
 
 # Offline: a request placed while the server is stopped waits, and a second
 # one for the same job never replaces it.

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -342,15 +343,39 @@ class StatusDialogTest : public QObject {
                  std::string("This job is already in the process of being aborted."));
     }
 
-    void serverLogReportsAViewerThatDoesNotStart() {
-        qputenv("VARNIX_VIEWER", root_->filePath("no-such-viewer").toLocal8Bit());
+    void serverLogReportsAViewerThatFails_data() {
+        QTest::addColumn<QByteArray>("script");  // empty: no viewer at all
+        QTest::addColumn<QString>("message");    // empty: none
+        QTest::newRow("does not start")
+            << QByteArray() << QStringLiteral("Error %1 from CreateProcess").arg(ENOENT);
+        QTest::newRow("starts and fails")
+            << QByteArray("exit 1") << QStringLiteral("Error 1 from CreateProcess");
+        QTest::newRow("shows the log") << QByteArray("exit 0") << QString();
+    }
+
+    void serverLogReportsAViewerThatFails() {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        const QString viewer = root_->filePath("viewer");
+        if (!script.isEmpty()) {
+            QFile file(viewer);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + script + "\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner));
+        }
+        qputenv("VARNIX_VIEWER", viewer.toLocal8Bit());
         auto dialog = Open();
         res::ControlAs<QPushButton>(dialog.get(), 1119)->click();
         qunsetenv("VARNIX_VIEWER");
+        if (message.isEmpty()) {
+            QVERIFY(ui_->Messages().empty());
+            return;
+        }
         QCOMPARE(ui_->Messages().size(), std::size_t(1));
         QCOMPARE(ui_->Messages()[0].caption, std::string("Error"));
-        QVERIFY(QString::fromStdString(ui_->LastText()).startsWith("Error "));
-        QVERIFY(QString::fromStdString(ui_->LastText()).endsWith(" from CreateProcess"));
+        QCOMPARE(QString::fromStdString(ui_->LastText()), message);
     }
 
     void browseToAMachineWithoutTheServer() {

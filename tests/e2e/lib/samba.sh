@@ -6,7 +6,8 @@
 # starts smbd on 127.0.0.1 at a free unprivileged port, with its configuration,
 # state and log below WORKDIR/samba: the guest share GUEST_SHARE (VarnixJobsNW)
 # on GUEST_FOLDER, and the share USER_SHARE (VarnixPrivate) on USER_FOLDER for
-# the user $SAMBA_USER with the password $SAMBA_PASSWORD. It sets SAMBA_PORT and
+# the user $SAMBA_USER with the password $SAMBA_PASSWORD; with SAMBA_READ_ONLY=yes
+# both shares refuse every write. It sets SAMBA_PORT and
 # SAMBA_PID (the leader of smbd's process group). samba_stop ends the group;
 # samba_pause and samba_resume stop and continue it (a share that no longer
 # answers). Works as root and as an ordinary user: files on the shares belong
@@ -73,7 +74,7 @@ samba_start() {
 
 [$guest_share]
     path = $guest
-    read only = no
+    read only = ${SAMBA_READ_ONLY:-no}
     guest ok = yes
     force user = $user
     create mask = 0644
@@ -81,7 +82,7 @@ samba_start() {
 
 [$user_share]
     path = $private
-    read only = no
+    read only = ${SAMBA_READ_ONLY:-no}
     guest ok = no
     valid users = $user
     force user = $user
