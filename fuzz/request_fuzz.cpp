@@ -6,6 +6,7 @@
 
 #include "fuzz/check.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 #include "server/status.h"
 #include "testserver/request_parser.h"
 #include "testserver/status_writer.h"
@@ -16,15 +17,17 @@ using namespace varnix;
 using namespace varnix::testserver;
 
 void CheckListed(const StatusSnapshot& status, const Job& job, const char* list) {
+    // The job's name is a local name; the status file lists it in the code page.
+    const std::string listedId = ListedName(job.id);
     bool listed = false;
     for (int i = 0;; ++i) {
         const std::string* id = status.Find(list, "Job" + std::to_string(i));
         if (!id || id->empty()) break;
-        if (*id == job.id) listed = true;
+        if (*id == listedId) listed = true;
     }
     FUZZ_CHECK(listed);
     auto read = [&](const char* key) {
-        const std::string* value = status.Find(job.id, key);
+        const std::string* value = status.Find(listedId, key);
         return value ? *value : std::string("(missing)");
     };
     FUZZ_CHECK(read("JobID") == job.jobId);
@@ -47,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job.timeCreated = " 2026-01-01 \"noon\" ";
     // Whatever the request said, the job's name can only be one harmless entry.
     FUZZ_CHECK(JobKeyProblem(job.id).empty());
+    FUZZ_CHECK(platform::ToCodePage(job.id).has_value());
     if (intake.problem.empty()) FUZZ_CHECK(job.id == key);
 
     JobQueue queue;

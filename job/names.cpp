@@ -1,17 +1,52 @@
 #include "job/names.h"
 
+#include <utility>
+
+#include "platform/text.h"
+
 namespace varnix {
 
-bool IsSafeShareName(std::string_view name) {
-    if (name.empty()) return false;
-    if (name.find_first_not_of(". ") == std::string_view::npos) return false;
-    if (name.back() == '.' || name.back() == ' ') return false;
+namespace {
+
+bool IsControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+}  // namespace
+
+ShareNameCheck CheckShareName(std::string_view name) {
+    if (name.empty()) return {ShareNameRule::Empty};
+    if (name.find_first_not_of(". ") == std::string_view::npos)
+        return {ShareNameRule::DotsAndBlanksOnly};
+    if (name.back() == '.' || name.back() == ' ') return {ShareNameRule::EndsWithDotOrBlank};
+    if (name.front() == ' ') return {ShareNameRule::BeginsWithBlank};
     for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return false;
-        if (std::string_view("/\\<>:\"|?*").find(c) != std::string_view::npos) return false;
+        if (IsControl(c)) return {ShareNameRule::ControlCharacter, c};
+        if (IsForbiddenInShareName(c)) return {ShareNameRule::ForbiddenCharacter, c};
     }
-    return true;
+    return {};
+}
+
+bool IsForbiddenInShareName(char c) {
+    return IsControl(c) || std::string_view("/\\<>:\"|?*]").find(c) != std::string_view::npos;
+}
+
+bool IsStatusSectionName(std::string_view key) {
+    // Section names are compared as Windows does, without regard to ASCII case.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::string_view section : {"System", "JobList", "CompletedJobs"}) {
+        if (key.size() != section.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < key.size() && same; ++i)
+            same = lower(key[i]) == lower(section[i]);
+        if (same) return true;
+    }
+    return false;
+}
+
+bool IsSafeShareName(std::string_view name) {
+    return CheckShareName(name).broken == ShareNameRule::Met;
 }
 
 namespace {
@@ -19,10 +54,7 @@ namespace {
 // Control characters would garble the message box; show them as '?'.
 std::string Shown(std::string_view name) {
     std::string shown;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        shown += u < 0x20 || u == 0x7F ? '?' : c;
-    }
+    for (char c : name) shown += IsControl(c) ? '?' : c;
     return shown;
 }
 
@@ -34,16 +66,31 @@ std::string UnsafeNameMessage(std::string_view what, std::string_view name) {
     text.append(what);
     text += name.empty() ? std::string(" is empty, so it") : " \"" + shown + "\"";
     text +=
-        " cannot be used as a file name in the share. A name must not be empty, end with a "
-        "period or blank, or contain \\ / : * ? \" < > | or control characters.";
+        " cannot be used as a file name in the share. A name must not be empty, begin with a "
+        "blank, end with a period or blank, or contain \\ / : * ? \" < > | ] or control "
+        "characters.";
     return text;
 }
 
+bool ReadsBackFromShare(std::string_view codePageName) {
+    const auto back = platform::ToCodePage(platform::ToUtf8(codePageName));
+    return back && *back == codePageName;
+}
+
 std::optional<std::string> UnsafeJobNamesMessage(const JobDescription& job) {
-    const std::string client = GetField(job.ClientID);
-    if (!IsSafeShareName(client)) return UnsafeNameMessage("client name", client);
-    const std::string jobName = GetField(job.JobID);
-    if (!IsSafeShareName(jobName)) return UnsafeNameMessage("job name", jobName);
+    const std::pair<const char*, std::string> names[] = {{"client name", GetField(job.ClientID)},
+                                                         {"job name", GetField(job.JobID)}};
+    for (const auto& [what, name] : names) {
+        if (!IsSafeShareName(name)) return UnsafeNameMessage(what, name);
+        if (!ReadsBackFromShare(name)) {
+            return "The " + std::string(what) + " \"" + Shown(name) +
+                   "\" cannot be used as a file name in the share: the server would list it as "
+                   "another name, since the code page (" +
+                   platform::kCodePageName +
+                   ") has no character for one of its bytes or reads them as other characters. "
+                   "Rename it.";
+        }
+    }
     return std::nullopt;
 }
 

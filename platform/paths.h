@@ -15,6 +15,10 @@ std::string NetworkRoot();
 // made UTF-8 on the way (ToUtf8): well-formed UTF-8 comes back unchanged.
 std::string LocalPath(std::string_view path);
 
+// LocalPath below the given network root in place of NetworkRoot(): the test
+// server serves a root of its own.
+std::string LocalPath(std::string_view path, std::string_view networkRoot);
+
 // Where a bare settings file name lands: $XDG_CONFIG_HOME/varnix/, else
 // ~/.config/varnix/. Ends with "/". Not created here.
 std::string ConfigFolder();

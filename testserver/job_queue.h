@@ -13,9 +13,11 @@ namespace varnix::testserver {
 enum class JobState { Queued, Recording, Completed, Aborted, Failed };
 
 struct Job {
-    std::string id;  // the identifier the status file lists: the request's base name
-    std::string jobId;
-    std::string clientId;
+    // The request's base name as on disk (UTF-8): the job folder's name and what
+    // the log shows; the status file lists it in the code page (ListedName).
+    std::string id;
+    std::string jobId;     // from the request: in the code page
+    std::string clientId;  // from the request: in the code page
     int importance = 4;
     int copies = 1;
     bool deleteFiles = false;

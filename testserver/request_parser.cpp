@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "job/names.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
 namespace varnix::testserver {
 
 namespace {
@@ -34,36 +38,13 @@ bool ParseNumber(std::string_view text, int low, int high, int& out) {
     return true;
 }
 
-bool IsForbiddenInName(char c) {
-    switch (c) {
-        case '/':
-        case '\\':
-        case '<':
-        case '>':
-        case ':':
-        case '"':
-        case '|':
-        case '?':
-        case '*':
-        case ']':  // would end the job's section header early
-            return true;
-        default:
-            return IsControl(c);
-    }
-}
-
 constexpr const char* kFileKeys[] = {"Data", "AudioFile", "ImageFile", "PrintLabel"};
 
-// A job listed under one of these would share its section with the server's own keys.
-constexpr const char* kStatusSections[] = {"System", "JobList", "CompletedJobs"};
-
-bool IsStatusSection(std::string_view name) {
-    for (const char* section : kStatusSections)
-        if (SameName(Trim(name), section)) return true;
-    return false;
-}
-
 }  // namespace
+
+std::string ListedName(std::string_view localName) {
+    return platform::ToCodePage(localName).value_or(std::string(localName));
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -144,7 +125,6 @@ Intake JobFromRequest(std::string_view key, std::string_view text) {
     const JobRequest& request = intake.request;
     Job& job = intake.job;
     job.id = std::string(key);
-    job.jobId = request.jobId.empty() ? job.id : request.jobId;
     job.clientId = request.clientId.empty() ? "Unknown" : request.clientId;
     job.importance = request.importance;
     job.copies = request.copies;
@@ -153,12 +133,13 @@ Intake JobFromRequest(std::string_view key, std::string_view text) {
     intake.problem = JobKeyProblem(key);
     if (!intake.problem.empty()) {
         job.id = HarmlessName(key);
-        if (request.jobId.empty()) job.jobId = job.id;
         job.deleteFiles = false;
     } else if (!parse.error.empty()) {
         intake.problem = parse.error;
         job.deleteFiles = false;
     }
+    // The identifier is a text of the status file, so in the code page.
+    job.jobId = request.jobId.empty() ? ListedName(job.id) : request.jobId;
     return intake;
 }
 
@@ -178,41 +159,49 @@ bool IsAbortMessage(std::string_view text) {
 }
 
 std::string JobKeyProblem(std::string_view key) {
-    if (key.empty()) return "empty job name";
-    if (key.find_first_not_of(". ") == std::string_view::npos)
-        return "job name made of dots and blanks only";
-    if (key.back() == '.' || key.back() == ' ') return "job name ends with a dot or blank";
-    // Read back as a section name, it would lose the blank and meet another job's.
-    if (key.front() == ' ') return "job name begins with a blank";
-    if (IsStatusSection(key)) return "job name taken by the status file";
-    for (char c : key) {
-        if (IsControl(c)) return "control character in job name";
-        if (IsForbiddenInName(c)) return std::string("character '") + c + "' in job name";
+    // The client judges its names by the same rules, so what it sends is taken.
+    const ShareNameCheck check = CheckShareName(key);
+    switch (check.broken) {
+        case ShareNameRule::Met:
+            break;
+        case ShareNameRule::Empty:
+            return "empty job name";
+        case ShareNameRule::DotsAndBlanksOnly:
+            return "job name made of dots and blanks only";
+        case ShareNameRule::EndsWithDotOrBlank:
+            return "job name ends with a dot or blank";
+        case ShareNameRule::BeginsWithBlank:
+            return "job name begins with a blank";
+        case ShareNameRule::ControlCharacter:
+            return "control character in job name";
+        case ShareNameRule::ForbiddenCharacter:
+            return std::string("character '") + check.character + "' in job name";
     }
+    if (IsStatusSectionName(key)) return "job name taken by the status file";
+    // The status file lists the job in the code page.
+    if (!platform::ToCodePage(key)) return "job name outside the code page (Windows-1252)";
     return "";
 }
 
 std::string HarmlessName(std::string_view key) {
     std::string out(key);
     for (char& c : out)
-        if (IsForbiddenInName(c)) c = '_';
+        if (IsForbiddenInShareName(c)) c = '_';
     while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.back() = '_';
     for (char& c : out) {
         if (c != ' ') break;
         c = '_';
     }
     if (out.find_first_not_of(". ") == std::string::npos) out.assign(out.size(), '_');
-    if (out.empty() || IsStatusSection(out)) out += '_';
+    if (out.empty() || IsStatusSectionName(out)) out += '_';
+    if (!platform::ToCodePage(out))
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) >= 0x80) c = '_';
     return out;
 }
 
 std::string MapRequestPath(std::string_view path, std::string_view networkRoot) {
-    if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') return std::string(path);
-    std::string local(networkRoot);
-    if (!local.empty() && local.back() == '/') local.pop_back();
-    local += '/';
-    for (char c : path.substr(2)) local += c == '\\' ? '/' : c;
-    return local;
+    return platform::LocalPath(path, networkRoot);
 }
 
 std::string CheckRequestFiles(const JobRequest& request, std::string_view networkRoot) {

@@ -49,18 +49,24 @@ struct Intake {
 };
 Intake JobFromRequest(std::string_view key, std::string_view text);
 
-// Empty when key can be one folder and file name inside the share and one
-// section of the status file; else why not. Refused: empty, only dots and
-// blanks, a leading blank, a trailing dot or blank, a path separator, a control character, one
-// of < > : " | ? * ], or the name of one of the status file's own sections.
+// Empty when key, a request file's base name as it is on disk (UTF-8), can be
+// one folder and file name inside the share and one section of the status
+// file; else why not. Refused: what the client's CheckShareName refuses (so the
+// two agree), the name of one of the status file's own sections, and a name the
+// code page cannot hold.
 std::string JobKeyProblem(std::string_view key);
 
 // key with every character that JobKeyProblem objects to replaced by '_', so a
 // refused request can still be listed under a harmless name.
 std::string HarmlessName(std::string_view key);
 
-// Where a path of a request lives here: \\NAME\SHARE\rest becomes
-// <networkRoot>/NAME/SHARE/rest; any other text is a local path.
+// A name as it is on disk (UTF-8) as the status file lists it: in the code
+// page. Names JobKeyProblem accepts always convert; others come back as given.
+std::string ListedName(std::string_view localName);
+
+// Where a path of a request (in the code page) lives here, as the client maps
+// it (platform::LocalPath): \\NAME\SHARE\rest becomes
+// <networkRoot>/NAME/SHARE/rest; any other text is a local path; both UTF-8.
 std::string MapRequestPath(std::string_view path, std::string_view networkRoot);
 
 // Empty when every file the request names exists; else the reason, naming the

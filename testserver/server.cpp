@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "job/names.h"
 #include "platform/contained.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "testserver/request_parser.h"
 
 namespace varnix::testserver {
@@ -62,7 +64,9 @@ TestServer::TestServer(ServerOptions options, ServerClock& clock)
 TestServer::~TestServer() { Stop(); }
 
 bool TestServer::Start(std::string& error) {
-    if (!JobKeyProblem(options_.name).empty()) {
+    // The server's name is no job key: only the rules of a name, and the code
+    // page its clients' requests name it in.
+    if (!IsSafeShareName(options_.name) || !platform::ToCodePage(options_.name)) {
         error = "the server name \"" + Printable(options_.name) + "\" cannot name a folder";
         return false;
     }
@@ -88,7 +92,8 @@ bool TestServer::Start(std::string& error) {
     log_ = EventLog(share_.string(), "Log/QZLog.txt", options_.echo);
 
     LifeCounters life = ReadLifeCounters(statusPath_.string());
-    system_.description = options_.description;
+    // Typed on this system's terminal; the status file holds the code page.
+    system_.description = platform::ToCodePageReplacing(options_.description);
     system_.goodDiscsLife = life.goodDiscs;
     system_.badDiscsLife = life.badDiscs;
     double seconds = std::clamp(options_.discSeconds, 0.0, 86400.0);

@@ -3,12 +3,14 @@
 #include <iostream>
 
 #include "platform/contained.h"
-#include "testserver/request_parser.h"
+#include "platform/text.h"
 
 namespace varnix::testserver {
 
 void EventLog::Write(std::string_view timestamp, std::string_view event) {
-    std::string line = std::string(timestamp) + "  " + Printable(event);
+    // Events quote local names (UTF-8) and request texts (the code page, such as
+    // a missing file's path): the log is UTF-8 throughout.
+    std::string line = std::string(timestamp) + "  " + platform::TerminalText(event);
     if (!relative_.empty()) platform::AppendFileBelow(root_, relative_, line + "\r\n");
     if (echo_) std::cout << line << std::endl;
 }

@@ -13,7 +13,8 @@ class EventLog {
     EventLog(std::string root, std::string relative, bool echo)
         : root_(std::move(root)), relative_(std::move(relative)), echo_(echo) {}
 
-    // Appends "<timestamp>  <event>" with CR LF; control characters in event
+    // Appends "<timestamp>  <event>" with CR LF, in UTF-8 (bytes of event that
+    // are not UTF-8 are taken as the code page); control characters in event
     // are shown as '?'. A log that cannot be written (also one replaced by a
     // link or a second name of another file) is skipped silently, so the
     // server keeps working.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/profile.h"
+#include "testserver/request_parser.h"
 
 namespace varnix::testserver {
 
@@ -28,7 +29,7 @@ void Section(std::string& out, std::string_view name) {
 }
 
 void JobSection(std::string& out, const Job& job, int jobsAhead, int discsAhead) {
-    Section(out, job.id);
+    Section(out, ListedName(job.id));
     Line(out, "JobID", job.jobId);
     Line(out, "ClientID", job.clientId);
     Line(out, "CurrentStatus", StatusText(job));
@@ -57,10 +58,10 @@ std::string FormatStatus(const SystemState& system, const JobQueue& queue) {
 
     Section(out, "JobList");
     for (std::size_t i = 0; i < queue.Current().size(); ++i)
-        Line(out, "Job" + std::to_string(i), queue.Current()[i].id);
+        Line(out, "Job" + std::to_string(i), ListedName(queue.Current()[i].id));
     Section(out, "CompletedJobs");
     for (std::size_t i = 0; i < queue.Completed().size(); ++i)
-        Line(out, "Job" + std::to_string(i), queue.Completed()[i].id);
+        Line(out, "Job" + std::to_string(i), ListedName(queue.Completed()[i].id));
 
     for (std::size_t i = 0; i < queue.Current().size(); ++i)
         JobSection(out, queue.Current()[i], queue.JobsAhead(i), queue.DiscsAhead(i));

@@ -24,7 +24,9 @@ TEST(JobNames, SafeShareNames) {
         {"a|b", false},       {"a?b", false},
         {"a*b", false},       {"line\nbreak", false},
         {"tab\t", false},     {std::string("nul\0x", 5), false},
-        {"del\x7F", false},
+        {"del\x7F", false},   {" job", false},
+        {"a]b", false},       {"[1]", false},
+        {"PC_[1", true},      {"System", true},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeShareName(name), safe) << name;
 }
@@ -32,8 +34,8 @@ TEST(JobNames, SafeShareNames) {
 TEST(JobNames, MessageNamesTheFieldAndTheName) {
     EXPECT_EQ(UnsafeNameMessage("job name", ".."),
               "The job name \"..\" cannot be used as a file name in the share. A name must not "
-              "be empty, end with a period or blank, or contain \\ / : * ? \" < > | or control "
-              "characters.");
+              "be empty, begin with a blank, end with a period or blank, or contain \\ / : * ? "
+              "\" < > | ] or control characters.");
     EXPECT_EQ(
         UnsafeNameMessage("client name", "").rfind("The client name is empty, so it cannot", 0),
         0u);
@@ -52,6 +54,25 @@ TEST(JobNames, JobNamesMessage) {
 
     SetField(job.ClientID, "");
     EXPECT_EQ(UnsafeJobNamesMessage(job), UnsafeNameMessage("client name", ""));
+}
+
+TEST(JobNames, NamesThatWouldComeBackOtherwiseAreRefusedByName) {
+    // Code page names: é (0xE9) and € (0x80) come back; 0x81 has no character,
+    // and "Ã©" (0xC3 0xA9) would be read as UTF-8 é on its way to the share.
+    EXPECT_TRUE(ReadsBackFromShare("Caf\xE9 \x80"));
+    EXPECT_TRUE(ReadsBackFromShare("Job0"));
+    EXPECT_FALSE(ReadsBackFromShare("a\x81"));
+    EXPECT_FALSE(ReadsBackFromShare("Caf\xC3\xA9"));
+
+    JobDescription job = ZeroJob();
+    SetField(job.ClientID, "PC7");
+    SetField(job.JobID, "Caf\xE9");
+    EXPECT_FALSE(UnsafeJobNamesMessage(job));
+    SetField(job.JobID, "Caf\xC3\xA9");
+    const auto message = UnsafeJobNamesMessage(job);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rfind("The job name \"Caf\xC3\xA9\" cannot be used", 0), 0u) << *message;
+    EXPECT_NE(message->find("Windows-1252"), std::string::npos) << *message;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "job/names.h"
+#include "platform/text.h"
 #include "temp_dir.h"
 #include "testserver/request_parser.h"
 
@@ -100,6 +102,95 @@ TEST(TestServerRequest, MapsUncTextsBelowTheNetworkRoot) {
               "/net/SRV/VarnixJobsNW/PC_J/Data");
     EXPECT_EQ(MapRequestPath("\\\\SRV\\VarnixJobsNW\\x", "/net/"), "/net/SRV/VarnixJobsNW/x");
     EXPECT_EQ(MapRequestPath("/home/user/song.wav", "/net"), "/home/user/song.wav");
+}
+
+TEST(TestServerRequest, MapsCodePagePathsToTheUtf8NamesOnDisk) {
+    // Requests are in the code page (0xE9 = é, 0xDF = ß, 0xFC = ü, 0x80 = €); the
+    // client wrote the folders and files under their UTF-8 names.
+    EXPECT_EQ(MapRequestPath("\\\\SRV\\VarnixJobsNW\\PC7_Caf\xE9\\Data\\Gr\xFC\xDF"
+                             "e \x80.txt",
+                             "/net"),
+              "/net/SRV/VarnixJobsNW/PC7_Caf\u00E9/Data/Gr\u00FC\u00DFe \u20AC.txt");
+    EXPECT_EQ(MapRequestPath("/home/user/Caf\xE9.wav", "/net"), "/home/user/Caf\u00E9.wav");
+
+    test::TempDir root;
+    test::WriteFile(root / "SRV/VarnixJobsNW/PC7_Caf\u00E9/Data/Gr\u00FC\u00DFe \u20AC.txt", "a");
+    JobRequest request;
+    request.files = {{"Data", "\\\\SRV\\VarnixJobsNW\\PC7_Caf\xE9\\Data"},
+                     {"Data",
+                      "\\\\SRV\\VarnixJobsNW\\PC7_Caf\xE9\\Data\\Gr\xFC\xDF"
+                      "e \x80.txt"}};
+    EXPECT_EQ(CheckRequestFiles(request, root.path()), "");
+}
+
+// One table of names, judged by the client before it writes anything and by the
+// server when the request arrives: the client must refuse every name whose job
+// the server would refuse, or the job folder stays in the share.
+TEST(TestServerRequest, ClientAndServerJudgeNamesAlike) {
+    struct Case {
+        std::string name;  // in the code page, as the client's job holds it
+        bool client;       // the client takes it as a client or job name
+        bool alone;        // the server takes it as a whole job key
+    };
+    const Case cases[] = {
+        {"Job0", true, true},
+        {"PC7", true, true},
+        {"My Job (2)", true, true},
+        {"a.b", true, true},
+        {".hidden", true, true},
+        {"PC_[1", true, true},
+        {"a=b;c", true, true},
+        {"Caf\xE9", true, true},
+        {"Gr\xFC\xDF"
+         "e \x80",
+         true, true},
+        // The status file's own sections: no key the client makes is one of them.
+        {"System", true, false},
+        {"joblist", true, false},
+        {"CompletedJobs", true, false},
+        {"", false, false},
+        {".", false, false},
+        {"..", false, false},
+        {" . ", false, false},
+        {"job.", false, false},
+        {"job ", false, false},
+        {" job", false, false},
+        {"a]b", false, false},
+        {"[x]", false, false},
+        {"a/b", false, false},
+        {"a\\b", false, false},
+        {"C:x", false, false},
+        {"a*b", false, false},
+        {"a?b", false, false},
+        {"a\"b", false, false},
+        {"a<b", false, false},
+        {"a>b", false, false},
+        {"a|b", false, false},
+        {"a\tb", false, false},
+        {"line\nbreak", false, false},
+        {"del\x7F", false, false},
+        // No character in the code page: the name on disk would be U+FFFD.
+        {"a\x81", false, false},
+    };
+    auto clientTakes = [](const std::string& client, const std::string& job) {
+        JobDescription description = ZeroJob();
+        SetField(description.ClientID, client);
+        SetField(description.JobID, job);
+        return !UnsafeJobNamesMessage(description).has_value();
+    };
+    // The server meets the key as the request file's name on disk, made UTF-8.
+    auto serverTakes = [](const std::string& key) {
+        return JobKeyProblem(platform::ToUtf8(key)).empty();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clientTakes("PC7", c.name), c.client) << c.name;
+        EXPECT_EQ(clientTakes(c.name, "Job0"), c.client) << c.name;
+        EXPECT_EQ(serverTakes(c.name), c.alone) << c.name;
+        for (const Case& other : cases) {
+            if (!c.client || !other.client) continue;
+            EXPECT_TRUE(serverTakes(c.name + "_" + other.name)) << c.name << "_" << other.name;
+        }
+    }
 }
 
 TEST(TestServerRequest, ChecksThatEveryNamedFileExists) {

@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/text.h"
+#include "server/abort.h"
 #include "temp_dir.h"
 #include "testserver/server.h"
 
@@ -287,6 +290,76 @@ TEST_F(TestServerFixture, KeysThatWouldMeetAnotherSectionAreListedApart) {
     EXPECT_EQ(Value("System_", "JobID"), "x");
     EXPECT_EQ(Value("System", "SystemStatus"), "Idle");
     EXPECT_EQ(Value("System", "JobID"), "<missing>");
+}
+
+// Requests and the status file hold the code page (0xE9 = é); the folders, the
+// message files the client places and the log are UTF-8.
+TEST_F(TestServerFixture, AccentedJobsRunWithTheStatusFileInTheCodePage) {
+    test::WriteFile(Share() + "/PC7_Caf\u00E9/Data/Gr\u00FC\u00DFe \u20AC.txt", "a");
+    PlaceFile("PC7_Caf\u00E9.jrq",
+              "ClientID=PC7\r\nJobID=Caf\xE9\r\nDeleteFiles=YES\r\nCopies=1\r\n"
+              "Data=\\\\SRV\\VarnixJobsNW\\PC7_Caf\xE9\\Data\\Gr\xFC\xDF"
+              "e \x80.txt\r\n");
+    PlaceFile("PC7_No\u00EBl.jrq",
+              "ClientID=PC7\r\nJobID=No\xEBl\r\nCopies=1\r\n"
+              "Data=\\\\SRV\\VarnixJobsNW\\PC7_No\xEBl\\Data\r\n");
+    PlaceFile("PC7_\u65E5\u672C.jrq", "ClientID=PC7\r\nCopies=1\r\n");
+    PlaceFile("PC7_Gr\u00FC\u00DF.jrq", "ClientID=PC7\r\nCopies=2\r\n");
+    Take();
+
+    std::string status = StatusText();
+    EXPECT_NE(status.find("\r\n[PC7_Caf\xE9]\r\nJobID=Caf\xE9\r\nClientID=PC7\r\n"
+                          "CurrentStatus=Recording disc 1 of 1\r\n"),
+              std::string::npos)
+        << status;
+    EXPECT_NE(status.find("\r\n[JobList]\r\nJob0=PC7_Caf\xE9\r\nJob1=PC7_Gr\xFC\xDF\r\n"),
+              std::string::npos)
+        << status;
+    // Without a JobID line the identifier is the key, in the code page too.
+    EXPECT_NE(status.find("[PC7_Gr\xFC\xDF]\r\nJobID=PC7_Gr\xFC\xDF\r\n"), std::string::npos);
+    EXPECT_NE(status.find("[PC7_No\xEBl]\r\nJobID=No\xEBl\r\nClientID=PC7\r\nCurrentStatus="
+                          "Failed: missing file Data=\\\\SRV\\VarnixJobsNW\\PC7_No\xEBl\\Data\r\n"),
+              std::string::npos)
+        << status;
+    // A name the code page cannot hold cannot be listed: refused, under a harmless name.
+    EXPECT_EQ(Value("PC7_______", "CurrentStatus"),
+              "Failed: job name outside the code page (Windows-1252)");
+    EXPECT_EQ(status.find("\xC3"), std::string::npos) << "UTF-8 in the status file";
+
+    // The client names the message after the identifier in the status file; on
+    // disk that name is UTF-8.
+    const std::string message = platform::LocalPath(
+        AbortMessagePath("PC7_Gr\xFC\xDF", "\\\\SRV", "\\VarnixJobsNW\\"), root_.path());
+    ASSERT_EQ(message, Share() + "/PC7_Gr\u00FC\u00DF.qzm");
+    PlaceFile("PC7_Gr\u00FC\u00DF.qzm", "Message=Abort\r\nClientID=PC7\r\n");
+    clock_.Advance(1);
+    Take();
+    EXPECT_EQ(Value("PC7_Caf\xE9", "CurrentStatus"), "Completed");
+    EXPECT_EQ(Value("PC7_Gr\xFC\xDF", "CurrentStatus"), "Aborted");
+    EXPECT_FALSE(fs::exists(Share() + "/PC7_Caf\u00E9")) << "DeleteFiles";
+
+    const std::string log = Log();
+    EXPECT_EQ(platform::ToUtf8(log), log) << "the log is UTF-8";
+    for (const char* event : {"Job PC7_Caf\u00E9 Completed", "Job folder PC7_Caf\u00E9 removed",
+                              "Abort requested for PC7_Gr\u00FC\u00DF",
+                              "missing file Data=\\\\SRV\\VarnixJobsNW\\PC7_No\u00EBl\\Data"})
+        EXPECT_NE(log.find(event), std::string::npos) << event << "\n" << log;
+}
+
+TEST(TestServerStart, TheDescriptionTypedHereIsListedInTheCodePage) {
+    test::TempDir root;
+    FakeClock clock;
+    ServerOptions options;
+    options.name = "SRV";
+    options.root = root.path();
+    options.description = "Caf\u00E9 \u65E5";
+    options.echo = false;
+    TestServer server(options, clock);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    EXPECT_NE(test::ReadFile(root / "SRV/VarnixJobsNW/Status/QZSTATUS.TXT")
+                  .find("\r\nSystemDesc=Caf\xE9 ?\r\n"),
+              std::string::npos);
 }
 
 TEST_F(TestServerFixture, SecondRequestForAQueuedJobLeavesTheQueuedOneAlone) {

@@ -77,6 +77,32 @@ submit ImageJob --type image --image "$work/src/disc.gi"
 submit PrintJob --type print --print-file "$work/src/label.prn"
 grep -qF $'PrintLabel=\\\\SRV\\VarnixJobsNW\\PC7_PrintJob\\Print\\label.prn\r' "$work/PrintJob.jrq" || fail "print request"
 
+# Accented names: the request holds them in the code page (0xE9 = é), the share
+# and the server's log in UTF-8, and the job runs to its end like any other.
+mkdir -p "$work/src/accents"
+echo gruss >"$work/src/accents/Grüße €.txt"
+echo tune >"$work/src/accents/Grüße €.wav"
+submit Café --type data --label-text "Été" "$work/src/accents/Grüße €.txt"
+grep -qF $'Data=\\\\SRV\\VarnixJobsNW\\PC7_Caf\xe9\\Data\r' "$work/Café.jrq" ||
+    fail "accented request: $(cat -v "$work/Café.jrq")"
+# An audio request names each file, which the server looks for.
+submit Grüße --type audio "$work/src/accents/Grüße €.wav"
+grep -qF $'AudioFile=\\\\SRV\\VarnixJobsNW\\PC7_Gr\xfc\xdfe\\Data\\Gr\xfc\xdfe \x80.wav\r' "$work/Grüße.jrq" ||
+    fail "accented audio request: $(cat -v "$work/Grüße.jrq")"
+grep -qF $'[PC7_Caf\xe9]\r' "$work/net/SRV/VarnixJobsNW/Status/QZSTATUS.TXT" ||
+    fail "the status file does not list the accented job in the code page"
+grep -qF 'Job PC7_Café Completed' "$work/net/SRV/VarnixJobsNW/Log/QZLog.txt" ||
+    fail "log: $(cat "$work/net/SRV/VarnixJobsNW/Log/QZLog.txt")"
+
+# A name the server would refuse is refused by name before anything is written.
+for name in 'a]b' ' Lead' 'Trail.'; do
+    expect_exit 2 "$varnix" new --name "$name" --type data "$work/src/a.txt" -o "$work/refused.qjb"
+    grep -qF "The job name \"$name\" cannot be used as a file name in the share." "$work/err" ||
+        fail "$name: $(cat "$work/err")"
+    grep -qF '| ] or control characters.' "$work/err" || fail "$name: $(cat "$work/err")"
+    [ ! -e "$work/refused.qjb" ] || fail "$name: a job file was written"
+done
+
 # The same name again is refused while the server lists it.
 expect_exit 1 "$varnix" submit "$work/DataJob.qjb"
 grep -qF "Another job of the same ID (PC7_DataJob) already exists" "$work/err" || fail "duplicate not refused"

@@ -80,6 +80,10 @@ submit ImageJob --type image --keep-files --image "$work/src/disc.gi"
 [ -f "$share/PC7_ImageJob/Data/disc (1).gi" ] || fail "the image's second part was not copied"
 submit PrintJob --type print --keep-files --print-file "$work/src/label.prn"
 [ "$(cat "$share/PC7_PrintJob/Print/label.prn")" = label ] || fail "print file"
+# Accented names cross SMB as UTF-8 and reach the server's folder as such.
+echo tune >"$work/src/Grüße €.wav"
+submit Café --type audio --keep-files "$work/src/Grüße €.wav"
+[ -f "$share/PC7_Café/Data/Grüße €.wav" ] || fail "accented names in the share: $(ls -R "$share")"
 ls -a "$share" | grep -q '\.tmp' && fail "a temporary file was left in the share: $(ls -a "$share")"
 
 expect_exit 0 "$varnix" status
