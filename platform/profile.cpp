@@ -85,13 +85,21 @@ Line Classify(std::string_view text, std::size_t begin, std::size_t end, std::si
     return line;
 }
 
+// The first CR or LF from pos, or npos. A plain loop: find_first_of looks up
+// every byte in the set through a call, several times slower on big files.
+std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
+    for (; pos < text.size(); ++pos)
+        if (text[pos] == '\r' || text[pos] == '\n') return pos;
+    return std::string_view::npos;
+}
+
 // Calls visit(line) for every line; CR LF, LF and a lone CR each end a line.
 // visit returns false to stop.
 template <class Visit>
 void ForEachLine(std::string_view text, Visit&& visit) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", pos);
+        const std::size_t end = FindLineBreak(text, pos);
         std::size_t next = text.size();
         std::size_t lineEnd = text.size();
         if (end != std::string_view::npos) {
@@ -268,7 +276,7 @@ std::size_t TableSize(std::size_t entries) {
 
 // The line that starts at begin, within text.
 Line LineAt(std::string_view text, std::size_t begin) {
-    std::size_t end = text.find_first_of("\r\n", begin);
+    std::size_t end = FindLineBreak(text, begin);
     if (end == std::string_view::npos) end = text.size();
     return Classify(text, begin, end, end);
 }

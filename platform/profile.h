@@ -22,7 +22,7 @@ namespace varnix::platform {
 // folder (see ConfigFolder()), which is created on demand.
 
 // A file larger than this is not read: every read gives the default and no
-// write is made. A server listing 100,000 jobs writes about 22 MB; this is ten
+// write is made. A server listing 100,000 jobs writes about 27 MB; this is nine
 // times that and more, so only a runaway or broken file meets it, and reading
 // one at the limit still costs little more memory than its own size.
 inline constexpr std::size_t kMaxProfileBytes = 256u << 20;

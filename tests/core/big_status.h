@@ -5,7 +5,7 @@
 // A status file in the test server's layout (System, JobList, CompletedJobs,
 // then a section per job, CR LF) listing current queued jobs and completed
 // ones of client PC7, numbered on from 0: the size a long-running server
-// reaches, made without queueing that many jobs. About 220 bytes a job.
+// reaches, made without queueing that many jobs. About 265 bytes a job, as the test server writes.
 namespace varnix::test {
 
 inline std::string BigStatusText(int current, int completed) {
