@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -85,29 +86,48 @@ Line Classify(std::string_view text, std::size_t begin, std::size_t end, std::si
     return line;
 }
 
-// The first CR or LF from pos, or npos. A plain loop: find_first_of looks up
-// every byte in the set through a call, several times slower on big files.
-std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
-    for (; pos < text.size(); ++pos)
-        if (text[pos] == '\r' || text[pos] == '\n') return pos;
-    return std::string_view::npos;
-}
+// Finds line breaks with memchr, each of CR and LF looked for again only once
+// passed: linear however the lines end (a file of lone CRs has no LF at all),
+// and several times faster than find_first_of, which tests every byte
+// against the set through a call.
+class LineBreaks {
+  public:
+    explicit LineBreaks(std::string_view text) : text_(text) {
+        cr_ = Find('\r', 0);
+        lf_ = Find('\n', 0);
+    }
+    // The first CR or LF from pos, or text.size().
+    std::size_t From(std::size_t pos) {
+        if (cr_ < pos) cr_ = Find('\r', pos);
+        if (lf_ < pos) lf_ = Find('\n', pos);
+        return std::min(cr_, lf_);
+    }
+
+  private:
+    std::size_t Find(char c, std::size_t pos) const {
+        if (pos >= text_.size()) return text_.size();
+        const void* at = std::memchr(text_.data() + pos, c, text_.size() - pos);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data())
+                  : text_.size();
+    }
+    std::string_view text_;
+    std::size_t cr_ = 0, lf_ = 0;
+};
 
 // Calls visit(line) for every line; CR LF, LF and a lone CR each end a line.
 // visit returns false to stop.
 template <class Visit>
 void ForEachLine(std::string_view text, Visit&& visit) {
+    LineBreaks breaks(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t end = FindLineBreak(text, pos);
-        std::size_t next = text.size();
-        std::size_t lineEnd = text.size();
-        if (end != std::string_view::npos) {
-            lineEnd = end;
+        const std::size_t end = breaks.From(pos);
+        std::size_t next = end;
+        if (end < text.size()) {
             next = end + 1;
             if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
         }
-        if (!visit(Classify(text, pos, lineEnd, next))) return;
+        if (!visit(Classify(text, pos, end, next))) return;
         pos = next;
     }
 }
@@ -276,8 +296,10 @@ std::size_t TableSize(std::size_t entries) {
 
 // The line that starts at begin, within text.
 Line LineAt(std::string_view text, std::size_t begin) {
-    std::size_t end = FindLineBreak(text, begin);
-    if (end == std::string_view::npos) end = text.size();
+    // One short line: a loop, where a search for the other break could run
+    // through the rest of a big file.
+    std::size_t end = begin;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     return Classify(text, begin, end, end);
 }
 
