@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <unordered_set>
 
 #include "cli/cli_ui.h"
@@ -408,9 +409,13 @@ class DefaultNames {
         : client_(GetField(job.ClientID)),
           shareRoot_(GetField(job.Server) + GetField(job.ShareFolder)) {
         const StatusSnapshot status = ReadStatusSnapshot(statusPath);
+        error_ = StatusReadError(status, statusPath);
         for (std::string id : ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX))
             listed_.insert(Folded(std::move(id)));
     }
+
+    // Not empty when the server's list could not be read: no name is safe then.
+    const std::string& Error() const { return error_; }
 
     std::string Next() {
         for (;; ++next_) {
@@ -432,7 +437,7 @@ class DefaultNames {
         return text;
     }
 
-    std::string client_, shareRoot_;
+    std::string client_, shareRoot_, error_;
     std::unordered_set<std::string> listed_;
     int next_ = 0;
 };
@@ -449,7 +454,14 @@ int RunSubmit(const Args& args) {
     const std::string statusPath = StatusFilePath(GetField(job.Server));
     std::string name = GetField(job.JobID);
     const bool defaultName = name.empty();
-    DefaultNames names(job, statusPath);
+    std::optional<DefaultNames> names;
+    if (defaultName) {
+        names.emplace(job, statusPath);
+        if (!names->Error().empty()) {
+            Fail(names->Error());
+            return kExitFailure;
+        }
+    }
     // --overwrite answers the job folder's question only: two entries of the
     // same name in the copy would otherwise silently lose one.
     platform::NoteInterrupts();
@@ -465,7 +477,7 @@ int RunSubmit(const Args& args) {
     for (;;) {
         // Like the wizard's default name: the first JobN the server does not list,
         // and never one whose folder or request is still in the share.
-        if (defaultName) name = names.Next();
+        if (names) name = names->Next();
         const SubmitEdits edits{std::to_string(job.Copies), std::to_string(job.Importance), name};
         ctx.nameTaken = false;
         outcome = RunSubmitFlow(job, files, edits, ctx, offlineAsked);

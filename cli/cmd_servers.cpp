@@ -48,8 +48,13 @@ int SearchServers(bool json) {
     const ServerSearch search = FindServers(kServerCapacity, ReadServerSearchRetry(),
                                             platform::LocalNetwork(), platform::SystemClock(), ui);
     if (json) std::cout << "[";
+    bool tooBig = false;
     for (std::size_t i = 0; i < search.servers.size(); ++i) {
         const ServerSummary summary = ReadServerSummary(search.servers[i]);
+        if (!summary.error.empty()) {
+            Fail(summary.error);
+            tooBig = true;
+        }
         if (json) {
             std::cout << (i ? ", " : "") << "{\"server\": " << JsonString(search.servers[i])
                       << ", \"status\": " << JsonString(summary.status)
@@ -72,7 +77,7 @@ int SearchServers(bool json) {
     if (search.full)
         Fail("more servers than " + std::to_string(kServerCapacity) +
              " answered; only the first are listed");
-    return ui.ShowedError() ? kExitFailure : kExitOk;
+    return ui.ShowedError() || tooBig ? kExitFailure : kExitOk;
 }
 
 int Run(const Args& args) {

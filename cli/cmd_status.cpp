@@ -39,6 +39,10 @@ int RunStatus(const Args& args) {
 
     const std::string path = StatusFilePath(*server);
     const StatusSnapshot snapshot = ReadStatusSnapshot(path);
+    if (const std::string error = StatusReadError(snapshot, path); !error.empty()) {
+        Fail(error);
+        return kExitFailure;
+    }
     const ServerStatus status = ReadServerStatus(snapshot);
     const auto ids = ListJobNames(snapshot, filter->filter, ClientName(), kListCapacity);
 
@@ -80,9 +84,13 @@ int RunStatus(const Args& args) {
 int RunOnline(const Args& args) {
     const auto server = ChosenServer(args);
     if (!server) return kExitFailure;
-    const bool online = IsServerOnline(StatusFilePath(*server));
-    std::cout << *server << (online ? " is online\n" : " is offline\n");
-    return online ? kExitOk : kExitFailure;
+    const OnlineCheck check = CheckServerOnline(StatusFilePath(*server));
+    if (!check.error.empty()) {
+        Fail(check.error);
+        return kExitFailure;
+    }
+    std::cout << *server << (check.online ? " is online\n" : " is offline\n");
+    return check.online ? kExitOk : kExitFailure;
 }
 
 }  // namespace

@@ -76,7 +76,12 @@ void CServerListDlg::FillWithServers() {
         const ServerSummary summary = ReadServerSummary(server);
         auto* row = new QTreeWidgetItem(list_);
         row->setText(0, QString::fromStdString(server));
-        row->setText(1, res::FromSystem(summary.status));
+        if (summary.error.empty()) {
+            row->setText(1, res::FromSystem(summary.status));
+        } else {
+            row->setText(1, QStringLiteral("Status file too big"));
+            row->setToolTip(1, res::FromSystem(summary.error));
+        }
         row->setText(2, QString::number(summary.driveSpace));
         row->setTextAlignment(1, Qt::AlignCenter);
         row->setTextAlignment(2, Qt::AlignCenter);

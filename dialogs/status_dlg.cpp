@@ -184,6 +184,7 @@ void CStatusDlg::ServerChanged(const std::string& server) {
     // A read of the old server still under way says nothing about this one.
     ++generation_;
     reading_ = false;
+    tooBigShown_ = false;
 }
 
 void CStatusDlg::timerEvent(QTimerEvent* e) {
@@ -254,9 +255,18 @@ void CStatusDlg::OnReadDone(int generation, const StatusSnapshot& status) {
     reading_ = false;
     const unsigned parts = wanted_;
     wanted_ = 0;
-    if (parts & kServerPart) RefreshServerBox(status);
+    const std::string error = StatusReadError(status, statusPath_);
+    if (parts & kServerPart) RefreshServerBox(status, !error.empty());
     if (parts & kListPart) RefreshJobList(status);
     if (parts & kDetailsPart) ShowDetails(status, std::max(SelectionMark(), 0));
+    // Told once, not at every tick; again only after the file was read or the
+    // server changed. Marked first: the box's own event loop runs more ticks.
+    if (error.empty()) {
+        tooBigShown_ = false;
+    } else if (!tooBigShown_) {
+        tooBigShown_ = true;
+        services_.GetUi().Message(error, "Error", platform::Buttons::Ok);
+    }
 }
 
 // ---- Showing ----
@@ -268,10 +278,11 @@ void CStatusDlg::SetLabel(int id, const QString& text) {
     res::SetWindowText(label, text);
 }
 
-void CStatusDlg::RefreshServerBox(const StatusSnapshot& status) {
+void CStatusDlg::RefreshServerBox(const StatusSnapshot& status, bool tooBig) {
     const ServerStatus server = ReadServerStatus(status);
     SetLabel(kDriveSpace, QStringLiteral("%1 MB").arg(server.DriveSpace));
-    SetLabel(kSystemStatus, Text(server.SystemStatus));
+    SetLabel(kSystemStatus,
+             tooBig ? QStringLiteral("Status file too big to read") : Text(server.SystemStatus));
     const QString name = Text(job_.Server);
     SetLabel(kServerLine, server.SystemDesc[0] == '\0'
                               ? name

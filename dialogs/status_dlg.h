@@ -116,7 +116,7 @@ class CStatusDlg : public QDialog {
     void OnReadDone(int generation, const StatusSnapshot& status);
     void ServerChanged(const std::string& server);
 
-    void RefreshServerBox(const StatusSnapshot& status);
+    void RefreshServerBox(const StatusSnapshot& status, bool tooBig);
     void RefreshJobList(const StatusSnapshot& status);
     void ShowDetails(const StatusSnapshot& status, int row);
     void SelectRow(int row);
@@ -135,9 +135,10 @@ class CStatusDlg : public QDialog {
 
     StatusReader reader_;
     std::shared_ptr<ReadChannel> channel_;
-    int generation_ = 0;    // counts server changes; older reads are dropped
-    bool reading_ = false;  // a read of the current server is under way
-    unsigned wanted_ = 0;   // what the running read is to refresh
+    int generation_ = 0;        // counts server changes; older reads are dropped
+    bool reading_ = false;      // a read of the current server is under way
+    bool tooBigShown_ = false;  // the box saying so, once per server and episode
+    unsigned wanted_ = 0;       // what the running read is to refresh
     int readsStarted_ = 0;
 };
 

@@ -21,14 +21,14 @@ void CheckListed(const StatusSnapshot& status, const Job& job, const char* list)
     const std::string listedId = ListedName(job.id);
     bool listed = false;
     for (int i = 0;; ++i) {
-        const std::string* id = status.Find(list, "Job" + std::to_string(i));
+        const auto id = status.Find(list, "Job" + std::to_string(i));
         if (!id || id->empty()) break;
         if (*id == listedId) listed = true;
     }
     FUZZ_CHECK(listed);
     auto read = [&](const char* key) {
-        const std::string* value = status.Find(listedId, key);
-        return value ? *value : std::string("(missing)");
+        const auto value = status.Find(listedId, key);
+        return value ? std::string(*value) : std::string("(missing)");
     };
     FUZZ_CHECK(read("JobID") == job.jobId);
     FUZZ_CHECK(read("ClientID") == job.clientId);

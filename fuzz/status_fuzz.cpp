@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& key : keys) {
             for (const std::string& s : {section, " " + Upper(section) + "\t"}) {
                 const auto byKey = platform::LookupProfileValue(text, s, key);
-                const std::string* inSnapshot = snapshot.Find(s, Upper(key));
-                FUZZ_CHECK(byKey.has_value() == (inSnapshot != nullptr));
+                const auto inSnapshot = snapshot.Find(s, Upper(key));
+                FUZZ_CHECK(byKey.has_value() == inSnapshot.has_value());
                 if (byKey) FUZZ_CHECK(*byKey == *inSnapshot);
             }
         }

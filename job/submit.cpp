@@ -252,7 +252,11 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     }
     RemoveStaleRequestCopies(place.shareRoot, GetField(job.ClientID));
 
-    if (JobIdInUse(ctx.statusPath, place.jobKey)) {
+    const StatusSnapshot status = ReadStatusSnapshot(ctx.statusPath);
+    // Unread, the server's list would let a listed name through.
+    if (std::string error = StatusReadError(status, ctx.statusPath); !error.empty())
+        return Error(ui, error);
+    if (JobIdInUse(status, place.jobKey)) {
         return taken(
             FormatText("Another job of the same ID (%s) already exists, please change "
                        "your JobName and try again.",
@@ -335,7 +339,13 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
 
 SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const SubmitEdits& edits,
                             SubmitContext& ctx, bool& offlineAsked, platform::Clock& clock) {
-    if (!offlineAsked && !IsServerOnline(ctx.statusPath, clock)) {
+    const OnlineCheck check =
+        offlineAsked ? OnlineCheck{true, {}} : CheckServerOnline(ctx.statusPath, clock);
+    if (!check.error.empty()) {
+        Error(ctx.ui, check.error);
+        return SubmitOutcome::NotSubmitted;
+    }
+    if (!check.online) {
         const Answer answer = ctx.ui.Message(
             FormatText("The server %s is offline.  Are you sure you want to submit this job to it?",
                        GetField(job.Server)),

@@ -585,24 +585,37 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to) {
     return error;
 }
 
-int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit) {
+int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit,
+                  std::uint64_t* size) {
     if (const std::string local = LocalPath(path); IsSmbPath(local))
-        return smb::ReadWholeFile(local, content, limit);
+        return smb::ReadWholeFile(local, content, limit, size);
     content.clear();
     Fd fd;
     struct stat st {};
     if (const int error = OpenRegularFile(path, fd, st)) return error;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
-    std::size_t size = 0;
-    // The file may change while it is read: read to its end, whatever its size was.
-    std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+    // Exactly the length found: a big file is never held twice over while it
+    // grows into a larger buffer. A file that grew meanwhile is read to its end.
+    content.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    char probe[64 * 1024];
     for (;;) {
-        if (size > limit) {
-            content.clear();
-            return EFBIG;
+        ssize_t n;
+        if (done < content.size()) {
+            n = ::read(fd.get(), content.data() + done, content.size() - done);
+        } else {
+            n = ::read(fd.get(), probe, sizeof probe);
+            if (n > 0) {
+                if (done + static_cast<std::size_t>(n) > limit) {
+                    if (size) *size = done + static_cast<std::size_t>(n);
+                    content.clear();
+                    content.shrink_to_fit();
+                    return EFBIG;
+                }
+                content.append(probe, static_cast<std::size_t>(n));
+            }
         }
-        if (content.size() < size + room) content.resize(size + room);
-        const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = LastError();
@@ -610,10 +623,10 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
             return error;
         }
         if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-        room = std::max<std::size_t>(size / 2, 64 * 1024);
+        done += static_cast<std::size_t>(n);
     }
-    content.resize(size);
+    content.resize(done);
+    if (size) *size = done;
     return 0;
 }
 
@@ -639,6 +652,17 @@ int ReadFileStart(const std::string& path, std::size_t count, std::string& conte
     }
     content.resize(size);
     return 0;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    const std::string local = LocalPath(path);
+    struct stat st {};
+    const int error = IsSmbPath(local) ? smb::Stat(local, st)
+                                       : (::stat(local.c_str(), &st) == 0 ? 0 : LastError());
+    if (error) return std::nullopt;
+    return FileStamp{
+        static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 int WriteFileAtomic(const std::string& path, const std::string& content, bool flush) {

@@ -70,12 +70,23 @@ int CopyFileNoReplace(const std::string& from, const std::string& to);
 
 // Reads a whole regular file (anything else, e.g. a folder or a pipe, is refused
 // with EISDIR or EINVAL instead of blocking). 0 or the error number; EFBIG,
-// with nothing kept, for a file longer than limit bytes.
+// with nothing kept, for a file longer than limit bytes. size, when given,
+// receives the file's length as found, also when it was too long.
 int ReadWholeFile(const std::string& path, std::string& content,
-                  std::size_t limit = static_cast<std::size_t>(-1));
+                  std::size_t limit = static_cast<std::size_t>(-1), std::uint64_t* size = nullptr);
 // Reads at most count bytes from the start of a regular file, with the same
 // refusals. 0 or the error number; content holds what was read.
 int ReadFileStart(const std::string& path, std::size_t count, std::string& content);
+
+// One version of a file: two equal stamps of the same path mean it was not
+// replaced or rewritten in between (same file, length and modification time).
+struct FileStamp {
+    std::uint64_t inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// nullopt when the entry cannot be looked at.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // Writes the whole file: a temporary file beside it, then a rename over it, so a
 // reader sees the old or the new content, never half of one. 0 or the error number.

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -35,7 +36,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 struct NoCaseHash {
-    using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
         std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
         for (char c : text) {
@@ -45,14 +45,6 @@ struct NoCaseHash {
         return static_cast<std::size_t>(hash);
     }
 };
-
-struct NoCaseEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
-};
-
-template <class T>
-using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
 
 enum class LineKind { Blank, Comment, Section, Key, Other };
 
@@ -94,34 +86,61 @@ Line Classify(std::string_view text, std::size_t begin, std::size_t end, std::si
     return line;
 }
 
+// Finds line breaks with memchr, each of CR and LF looked for again only once
+// passed: linear however the lines end (a file of lone CRs has no LF at all),
+// and several times faster than find_first_of, which tests every byte
+// against the set through a call.
+class LineBreaks {
+  public:
+    explicit LineBreaks(std::string_view text) : text_(text) {
+        cr_ = Find('\r', 0);
+        lf_ = Find('\n', 0);
+    }
+    // The first CR or LF from pos, or text.size().
+    std::size_t From(std::size_t pos) {
+        if (cr_ < pos) cr_ = Find('\r', pos);
+        if (lf_ < pos) lf_ = Find('\n', pos);
+        return std::min(cr_, lf_);
+    }
+
+  private:
+    std::size_t Find(char c, std::size_t pos) const {
+        if (pos >= text_.size()) return text_.size();
+        const void* at = std::memchr(text_.data() + pos, c, text_.size() - pos);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data())
+                  : text_.size();
+    }
+    std::string_view text_;
+    std::size_t cr_ = 0, lf_ = 0;
+};
+
 // Calls visit(line) for every line; CR LF, LF and a lone CR each end a line.
 // visit returns false to stop.
 template <class Visit>
 void ForEachLine(std::string_view text, Visit&& visit) {
+    LineBreaks breaks(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", pos);
-        std::size_t next = text.size();
-        std::size_t lineEnd = text.size();
-        if (end != std::string_view::npos) {
-            lineEnd = end;
+        const std::size_t end = breaks.From(pos);
+        std::size_t next = end;
+        if (end < text.size()) {
             next = end + 1;
             if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
         }
-        if (!visit(Classify(text, pos, lineEnd, next))) return;
+        if (!visit(Classify(text, pos, end, next))) return;
         pos = next;
     }
 }
 
 // The value as read: trimmed, one pair of matching outer quotes removed. A NUL
 // ends it, as it would end the text of the C functions.
-std::string ReadValue(std::string_view text, const Line& line) {
+std::string_view ReadValue(std::string_view text, const Line& line) {
     std::string_view raw = text.substr(line.valueBegin, line.end - line.valueBegin);
     raw = raw.substr(0, raw.find('\0'));
     raw = Trim(raw);
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
         raw = raw.substr(1, raw.size() - 2);
-    return std::string(raw);
+    return raw;
 }
 
 // The first matching key of the first matching section, in one pass that stops
@@ -139,7 +158,7 @@ std::optional<std::string> Lookup(std::string_view text, std::string_view sectio
             return true;
         }
         if (inSection && line.kind == LineKind::Key && EqualNoCase(line.name, key)) {
-            found = ReadValue(text, line);
+            found = std::string(ReadValue(text, line));
             return false;
         }
         return true;
@@ -235,50 +254,184 @@ bool MakeFolders(const std::string& folder) {
 
 }  // namespace
 
+// The file's text and open-addressed hash tables of offsets into it: a few
+// bytes per section and per key of a long section, where maps of strings
+// would cost several times the file.
 struct ProfileSnapshot::Data {
-    NoCaseMap<NoCaseMap<std::string>> sections;
+    struct Section {
+        std::uint32_t name = 0, nameSize = 0;  // the trimmed name in text
+        std::uint32_t body = 0, bodyEnd = 0;   // the lines after the header
+        std::uint32_t keys = 0, keySlots = 0;  // its slots in keyTable; none: scanned
+        std::uint32_t keyCount = 0;
+        bool first = false;  // a repeated section is never looked at
+    };
+    std::string text;
+    std::vector<Section> sections;
+    std::vector<std::uint32_t> sectionTable;  // index + 1 into sections, 0 empty
+    std::vector<std::uint32_t> keyTable;      // key line start + 1, 0 empty
+
+    std::string_view NameOf(const Section& section) const {
+        return std::string_view(text).substr(section.name, section.nameSize);
+    }
+    std::string_view Body(const Section& section) const {
+        return std::string_view(text).substr(section.body, section.bodyEnd - section.body);
+    }
+    const Section* FindSection(std::string_view name) const;
+    std::optional<std::string_view> FindKey(const Section& section, std::string_view key) const;
+    void IndexKeys(Section& section);
 };
 
-ProfileSnapshot ProfileSnapshot::Load(const std::string& path) {
-    const std::optional<std::string> text = ReadProfileText(path);
-    return text ? Parse(*text) : ProfileSnapshot();
+namespace {
+
+// A section with more keys than this (a job list) gets a table of its keys;
+// the others (a job's dozen keys) are read line by line, which costs less
+// than a table would in memory.
+constexpr std::uint32_t kScannedKeys = 16;
+
+std::size_t TableSize(std::size_t entries) {
+    std::size_t size = 8;
+    while (size < entries * 2) size *= 2;
+    return size;
 }
 
-ProfileSnapshot ProfileSnapshot::Parse(std::string_view text) {
-    auto data = std::make_shared<Data>();
-    NoCaseMap<std::string>* current = nullptr;
-    ForEachLine(text, [&](const Line& line) {
-        if (line.kind == LineKind::Section) {
-            // A repeated section is never looked at: the first one wins.
-            auto [it, inserted] = data->sections.try_emplace(std::string(line.name));
-            current = inserted ? &it->second : nullptr;
-        } else if (line.kind == LineKind::Key && current) {
-            if (current->find(line.name) == current->end())
-                current->emplace(std::string(line.name), ReadValue(text, line));
+// The line that starts at begin, within text.
+Line LineAt(std::string_view text, std::size_t begin) {
+    // One short line: a loop, where a search for the other break could run
+    // through the rest of a big file.
+    std::size_t end = begin;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    return Classify(text, begin, end, end);
+}
+
+}  // namespace
+
+const ProfileSnapshot::Data::Section* ProfileSnapshot::Data::FindSection(
+    std::string_view name) const {
+    if (sectionTable.empty()) return nullptr;
+    const std::size_t mask = sectionTable.size() - 1;
+    for (std::size_t slot = NoCaseHash()(name) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = sectionTable[slot];
+        if (entry == 0) return nullptr;
+        const Section& section = sections[entry - 1];
+        if (EqualNoCase(NameOf(section), name)) return &section;
+    }
+}
+
+std::optional<std::string_view> ProfileSnapshot::Data::FindKey(const Section& section,
+                                                               std::string_view key) const {
+    if (section.keySlots == 0) {
+        const std::string_view body = Body(section);
+        std::optional<std::string_view> found;
+        ForEachLine(body, [&](const Line& line) {
+            if (line.kind != LineKind::Key || !EqualNoCase(line.name, key)) return true;
+            found = ReadValue(body, line);
+            return false;
+        });
+        return found;
+    }
+    const std::size_t mask = section.keySlots - 1;
+    for (std::size_t slot = NoCaseHash()(key) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = keyTable[section.keys + slot];
+        if (entry == 0) return std::nullopt;
+        const Line line = LineAt(text, entry - 1);
+        if (EqualNoCase(line.name, key)) return ReadValue(text, line);
+    }
+}
+
+void ProfileSnapshot::Data::IndexKeys(Section& section) {
+    section.keys = static_cast<std::uint32_t>(keyTable.size());
+    section.keySlots = static_cast<std::uint32_t>(TableSize(section.keyCount));
+    keyTable.resize(keyTable.size() + section.keySlots, 0);
+    const std::size_t mask = section.keySlots - 1;
+    ForEachLine(Body(section), [&](const Line& line) {
+        if (line.kind != LineKind::Key) return true;
+        for (std::size_t slot = NoCaseHash()(line.name) & mask;; slot = (slot + 1) & mask) {
+            std::uint32_t& entry = keyTable[section.keys + slot];
+            if (entry == 0) {
+                entry = static_cast<std::uint32_t>(section.body + line.begin + 1);
+                break;
+            }
+            // The first of two equal keys wins.
+            if (EqualNoCase(LineAt(text, entry - 1).name, line.name)) break;
         }
         return true;
     });
+}
+
+ProfileSnapshot ProfileSnapshot::Load(const std::string& path) {
+    std::string text;
+    std::uint64_t size = 0;
+    const int error = ReadWholeFile(ProfileLocalPath(path), text, kMaxProfileBytes, &size);
     ProfileSnapshot snapshot;
+    if (error == 0) snapshot = Build(std::move(text));
+    snapshot.error_ = error;
+    snapshot.fileBytes_ = size;
+    return snapshot;
+}
+
+ProfileSnapshot ProfileSnapshot::Parse(std::string_view text) { return Build(std::string(text)); }
+
+ProfileSnapshot ProfileSnapshot::Build(std::string text) {
+    ProfileSnapshot snapshot;
+    // Offsets are 32 bits: far beyond kMaxProfileBytes.
+    if (text.size() >= UINT32_MAX) {
+        snapshot.error_ = EFBIG;
+        snapshot.fileBytes_ = text.size();
+        return snapshot;
+    }
+    auto data = std::make_shared<Data>();
+    data->text = std::move(text);
+    const std::string_view all = data->text;
+    Data::Section* current = nullptr;
+    ForEachLine(all, [&](const Line& line) {
+        if (line.kind == LineKind::Section) {
+            if (current) current->bodyEnd = static_cast<std::uint32_t>(line.begin);
+            Data::Section& section = data->sections.emplace_back();
+            section.name = static_cast<std::uint32_t>(line.name.data() - all.data());
+            section.nameSize = static_cast<std::uint32_t>(line.name.size());
+            section.body = section.bodyEnd = static_cast<std::uint32_t>(line.next);
+            current = &section;
+        } else if (line.kind == LineKind::Key && current) {
+            ++current->keyCount;
+        }
+        return true;
+    });
+    if (current) current->bodyEnd = static_cast<std::uint32_t>(all.size());
+
+    data->sectionTable.assign(TableSize(data->sections.size()), 0);
+    const std::size_t mask = data->sectionTable.size() - 1;
+    for (std::size_t i = 0; i < data->sections.size(); ++i) {
+        Data::Section& section = data->sections[i];
+        const std::string_view name = data->NameOf(section);
+        for (std::size_t slot = NoCaseHash()(name) & mask;; slot = (slot + 1) & mask) {
+            std::uint32_t& entry = data->sectionTable[slot];
+            if (entry == 0) {
+                entry = static_cast<std::uint32_t>(i + 1);
+                section.first = true;
+                break;
+            }
+            if (EqualNoCase(data->NameOf(data->sections[entry - 1]), name)) break;
+        }
+        if (section.first && section.keyCount > kScannedKeys) data->IndexKeys(section);
+    }
     snapshot.data_ = std::move(data);
     return snapshot;
 }
 
-const std::string* ProfileSnapshot::Find(std::string_view section, std::string_view key) const {
-    if (!data_) return nullptr;
-    const auto sectionIt = data_->sections.find(Trim(section));
-    if (sectionIt == data_->sections.end()) return nullptr;
-    const auto keyIt = sectionIt->second.find(Trim(key));
-    return keyIt == sectionIt->second.end() ? nullptr : &keyIt->second;
+std::optional<std::string_view> ProfileSnapshot::Find(std::string_view section,
+                                                      std::string_view key) const {
+    if (!data_) return std::nullopt;
+    const Data::Section* found = data_->FindSection(Trim(section));
+    return found ? data_->FindKey(*found, Trim(key)) : std::nullopt;
 }
 
 std::string ProfileSnapshot::GetString(std::string_view section, std::string_view key,
                                        std::string_view def, std::size_t size) const {
-    const std::string* value = Find(section, key);
-    return Cut(value ? std::string_view(*value) : def, size);
+    return Cut(Find(section, key).value_or(def), size);
 }
 
 int ProfileSnapshot::GetInt(std::string_view section, std::string_view key, int def) const {
-    const std::string* value = Find(section, key);
+    const std::optional<std::string_view> value = Find(section, key);
     return value && !value->empty() ? ParseProfileInt(*value) : def;
 }
 

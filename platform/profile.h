@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,27 +21,41 @@ namespace varnix::platform {
 // A path without any "/" is a bare file name and lands in the configuration
 // folder (see ConfigFolder()), which is created on demand.
 
-// A file larger than this is unreadable: every read gives the default and no
-// write is made, so a runaway status file costs neither time nor memory.
-inline constexpr std::size_t kMaxProfileBytes = 8u << 20;
+// A file larger than this is not read: every read gives the default and no
+// write is made. A server listing 100,000 jobs writes about 27 MB; this is nine
+// times that and more, so only a runaway or broken file meets it, and reading
+// one at the limit still costs little more memory than its own size.
+inline constexpr std::size_t kMaxProfileBytes = 256u << 20;
 
-// A parsed copy of one version of a file, for callers that read many keys at once.
+// One version of a file, for callers that read many keys at once. It keeps the
+// file's text once and an index of its sections (and of the keys of its long
+// sections): about a fifth more memory than the file itself, and values are
+// views into the text, never copies.
 class ProfileSnapshot {
   public:
     ProfileSnapshot() = default;  // an empty file: every read gives the default
     static ProfileSnapshot Load(const std::string& path);
     static ProfileSnapshot Parse(std::string_view text);
 
-    // nullptr when the section or key is missing; else the value, unquoted.
-    const std::string* Find(std::string_view section, std::string_view key) const;
+    // nullopt when the section or key is missing; else the value, unquoted,
+    // valid as long as a copy of this snapshot lives.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
     std::string GetString(std::string_view section, std::string_view key, std::string_view def,
                           std::size_t size) const;
     int GetInt(std::string_view section, std::string_view key, int def) const;
 
+    // Why Load gave an empty snapshot: 0 when the file was read, EFBIG when it
+    // is longer than kMaxProfileBytes, else the error of the read (ENOENT...).
+    int Error() const { return error_; }
+    // The file's length as Load found it, also when it was too long.
+    std::uint64_t FileBytes() const { return fileBytes_; }
+
   private:
-    // Case-folded hash maps built once at parse time; see profile.cpp.
-    struct Data;
+    static ProfileSnapshot Build(std::string text);
+    struct Data;  // see profile.cpp
     std::shared_ptr<const Data> data_;
+    int error_ = 0;
+    std::uint64_t fileBytes_ = 0;
 };
 
 // The value of one key in a file's text, as GetProfileString reads it; nullopt

@@ -76,7 +76,8 @@ int CreateFolder(const std::string& url);
 int RemoveFolder(const std::string& url);
 int DeleteTree(const std::string& url);
 int CopyFileNoReplace(const std::string& from, const std::string& to);
-int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit);
+int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit,
+                  std::uint64_t* size);
 int ReadFileStart(const std::string& url, std::size_t count, std::string& content);
 int WriteFileAtomic(const std::string& url, const std::string& content);
 int RenameNoReplace(const std::string& from, const std::string& to);

@@ -307,24 +307,36 @@ int RenameNoReplaceUrl(const std::string& source, const std::string& target) {
     return RenameReplacing(source, target);
 }
 
-int ReadContent(const std::string& url, std::string& content, std::size_t count,
-                std::size_t limit) {
+int ReadContent(const std::string& url, std::string& content, std::size_t count, std::size_t limit,
+                std::uint64_t* found = nullptr) {
     content.clear();
     AnyFile in;
     struct stat st {};
     if (const int error = OpenSource(url, in, st)) return error;
+    if (found) *found = static_cast<std::uint64_t>(st.st_size);
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
+    // One buffer of the length found, not one that doubles as it grows; what
+    // a file that grew meanwhile holds beyond it comes in small pieces.
+    const std::size_t expected = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), count));
+    content.resize(expected);
     std::size_t size = 0;
+    char probe[64 * 1024];
     for (;;) {
         if (size > limit) {
+            if (found) *found = size;
             content.clear();
             return EFBIG;
         }
         if (size == count) break;
-        const std::size_t want = std::min<std::size_t>(count - size, kChunk);
-        if (content.size() < size + want) content.resize(size + want);
         int error = 0;
-        const ssize_t n = in.Read(content.data() + size, want, error);
+        ssize_t n;
+        if (size < expected) {
+            n = in.Read(content.data() + size, std::min(expected - size, kChunk), error);
+        } else {
+            n = in.Read(probe, std::min(count - size, sizeof probe), error);
+            if (n > 0) content.append(probe, static_cast<std::size_t>(n));
+        }
         if (n < 0) {
             content.clear();
             return error;
@@ -333,6 +345,7 @@ int ReadContent(const std::string& url, std::string& content, std::size_t count,
         size += static_cast<std::size_t>(n);
     }
     content.resize(size);
+    if (found) *found = size;
     return 0;
 }
 
@@ -426,8 +439,9 @@ int CopyLocalFile(const std::string& from, const std::string& url, bool replace,
     return error;
 }
 
-int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit) {
-    return ReadContent(url, content, static_cast<std::size_t>(-1), limit);
+int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit,
+                  std::uint64_t* size) {
+    return ReadContent(url, content, static_cast<std::size_t>(-1), limit, size);
 }
 
 int ReadFileStart(const std::string& url, std::size_t count, std::string& content) {

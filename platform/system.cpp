@@ -17,11 +17,11 @@ std::optional<std::string> ReadRegistryDataPath() {
     const char* env = std::getenv("VARNIX_REGISTRY");
     const std::string file = env && *env ? env : "/etc/varnix/registry.ini";
     const ProfileSnapshot registry = ProfileSnapshot::Load(file);
-    const std::string* value =
+    const std::optional<std::string_view> value =
         registry.Find("HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix", "DataPath");
     // The registry holds at most 260 bytes with the terminator.
     if (!value || value->size() + 1 > 260) return std::nullopt;
-    return *value;
+    return std::string(*value);
 }
 
 std::optional<std::string> ComputerName() {

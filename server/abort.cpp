@@ -59,7 +59,12 @@ AbortResult RequestAbort(const std::string& jobId, const JobDescription& job,
         return AbortResult::Refused;
     }
 
-    if (!IsServerOnline(statusPath, clock)) {
+    const OnlineCheck check = CheckServerOnline(statusPath, clock);
+    if (!check.error.empty()) {
+        ui.Message(check.error, "Error", platform::Buttons::Ok);
+        return AbortResult::Refused;
+    }
+    if (!check.online) {
         const std::string question = FormatText(
             "The server %s is offline, Do you still want to send it an abort message? The "
             "message will be processed the next time the server comes online.",

@@ -26,7 +26,8 @@ enum class AbortResult {
     Sent,            // the abort message is in the share
     Declined,        // the server is offline and the user chose not to send it
     AlreadyPending,  // an abort message for the job is still waiting
-    Refused,         // the identifier or the server cannot name a file in the share
+    Refused,         // the identifier or the server cannot name a file in the share, or
+                     // the status file is too big to tell whether the server runs
     WriteFailed,     // the message could not be written (not reported to the user)
 };
 

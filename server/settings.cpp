@@ -135,8 +135,8 @@ void ApplyNetworkSettings(const std::string& settingsPath) {
     for (const auto& [key, variable] : kKeys) {
         const char* current = std::getenv(variable);
         if (current && *current) continue;
-        const std::string* value = settings.Find(kNetworkSection, key);
-        if (value && !value->empty()) ::setenv(variable, value->c_str(), 1);
+        const std::optional<std::string_view> value = settings.Find(kNetworkSection, key);
+        if (value && !value->empty()) ::setenv(variable, std::string(*value).c_str(), 1);
     }
 }
 

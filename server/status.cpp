@@ -2,7 +2,12 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
 #include "job/job_description.h"
+#include "job/text_format.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -31,6 +36,18 @@ std::string StatusFilePath(std::string_view server) {
 
 StatusSnapshot ReadStatusSnapshot(const std::string& statusPath) {
     return StatusSnapshot::Load(statusPath);
+}
+
+std::string StatusReadError(const StatusSnapshot& status, std::string_view statusPath) {
+    if (status.Error() != EFBIG) return {};
+    constexpr double kMiB = 1024.0 * 1024.0;
+    char size[64];
+    std::snprintf(size, sizeof size, "%llu bytes (%.1f MiB)",
+                  static_cast<unsigned long long>(status.FileBytes()),
+                  static_cast<double>(status.FileBytes()) / kMiB);
+    return FormatText("The status file %s is %s, too big to read: at most %i MiB is read.",
+                      std::string(statusPath), std::string(size),
+                      static_cast<int>(platform::kMaxProfileBytes >> 20));
 }
 
 ServerStatus ReadServerStatus(const StatusSnapshot& status) {
@@ -102,25 +119,30 @@ JobStatusEntry ReadJobStatus(const std::string& statusPath, std::string_view job
     return ReadJobStatus(ReadStatusSnapshot(statusPath), jobId);
 }
 
-bool JobIdInUse(const std::string& statusPath, std::string_view jobId) {
-    return JobIdInUse(ReadStatusSnapshot(statusPath), jobId);
-}
-
 ServerSummary ReadServerSummary(std::string_view server) {
-    const StatusSnapshot status = ReadStatusSnapshot(StatusFilePath(server));
+    const std::string path = StatusFilePath(server);
+    const StatusSnapshot status = ReadStatusSnapshot(path);
     return {status.GetString(kSystem, "SystemStatus", kUnknownText, 256),
-            status.GetInt(kSystem, "DriveSpace", 0)};
+            status.GetInt(kSystem, "DriveSpace", 0), StatusReadError(status, path)};
 }
 
-bool IsServerOnline(const std::string& statusPath, platform::Clock& clock) {
+OnlineCheck CheckServerOnline(const std::string& statusPath, platform::Clock& clock) {
     constexpr int kReads = 5;
+    std::optional<platform::FileStamp> last;
     for (int read = 0; read < kReads; ++read) {
         if (read > 0) clock.SleepMs(100);
-        const std::string state =
-            platform::GetProfileString(kSystem, "SystemStatus", "Offline", 100, statusPath);
-        if (strcasecmp(state.c_str(), "Offline") != 0) return true;
+        // The same version of the file gives the same answer: a server that
+        // wrote "Offline" into a large file is not read five times over.
+        const std::optional<platform::FileStamp> stamp = platform::StampOf(statusPath);
+        if (read > 0 && stamp && stamp == last) continue;
+        last = stamp;
+        const StatusSnapshot status = ReadStatusSnapshot(statusPath);
+        if (std::string error = StatusReadError(status, statusPath); !error.empty())
+            return {false, std::move(error)};
+        const std::string state = status.GetString(kSystem, "SystemStatus", "Offline", 100);
+        if (strcasecmp(state.c_str(), "Offline") != 0) return {true, {}};
     }
-    return false;
+    return {};
 }
 
 bool HasStatusFile(std::string_view server) {

@@ -44,6 +44,11 @@ using StatusSnapshot = platform::ProfileSnapshot;
 std::string StatusFilePath(std::string_view server);
 StatusSnapshot ReadStatusSnapshot(const std::string& statusPath);
 
+// A missing or unreachable status file reads as the defaults, as a stopped
+// server's would. One too big to read (platform::kMaxProfileBytes) is a fault
+// of its own: this gives its message, naming the size; empty for any other.
+std::string StatusReadError(const StatusSnapshot& status, std::string_view statusPath);
+
 ServerStatus ReadServerStatus(const StatusSnapshot& status);
 JobStatusEntry ReadJobStatus(const StatusSnapshot& status, std::string_view jobId);
 bool JobIdInUse(const StatusSnapshot& status, std::string_view jobId);
@@ -54,18 +59,23 @@ std::vector<std::string> ListJobNames(const StatusSnapshot& status, JobListFilte
 // The same, each reading the file once.
 ServerStatus ReadServerStatus(const std::string& statusPath);
 JobStatusEntry ReadJobStatus(const std::string& statusPath, std::string_view jobId);
-bool JobIdInUse(const std::string& statusPath, std::string_view jobId);
 
 struct ServerSummary {
     std::string status;  // at most 255 characters
     int driveSpace = 0;
+    std::string error;  // StatusReadError's message
 };
 ServerSummary ReadServerSummary(std::string_view server);
 
-// True unless SystemStatus reads "Offline" (any case) five times, 100 ms apart.
-// A missing or unreachable status file counts as offline.
-bool IsServerOnline(const std::string& statusPath,
-                    platform::Clock& clock = platform::SystemClock());
+struct OnlineCheck {
+    bool online = false;
+    std::string error;  // the status file is too big to tell: neither online nor offline
+};
+// Online unless SystemStatus reads "Offline" (any case) five times, 100 ms
+// apart; a file unchanged since the last look is not read again. A missing or
+// unreachable status file counts as offline.
+OnlineCheck CheckServerOnline(const std::string& statusPath,
+                              platform::Clock& clock = platform::SystemClock());
 
 // Whether a machine runs the server: its status file can be opened for reading.
 bool HasStatusFile(std::string_view server);

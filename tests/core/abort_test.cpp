@@ -1,6 +1,7 @@
 #include "server/abort.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -83,6 +84,18 @@ TEST_F(AbortTest, PendingAbortIsNotWrittenAgain) {
     EXPECT_EQ(ui.messages[0].caption, "Warning");
     EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
     EXPECT_EQ(ReadFile(share + "/PC1_Job1.qzm"), pending);
+}
+
+TEST_F(AbortTest, StatusFileTooBigToReadIsAnErrorNotOffline) {
+    const std::string status = share + "/Status/QZSTATUS.TXT";
+    WriteFile(status, "");
+    ASSERT_EQ(::truncate(status.c_str(), static_cast<off_t>(platform::kMaxProfileBytes) + 1), 0);
+    EXPECT_EQ(RequestAbort("PC1_Job1", job, statusPath, ui, clock), AbortResult::Refused);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("268435457 bytes"), std::string::npos);
+    EXPECT_EQ(ui.messages[0].caption, "Error");
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_FALSE(fs::exists(share + "/PC1_Job1.qzm"));
 }
 
 TEST_F(AbortTest, OfflineServerAsksFirst) {

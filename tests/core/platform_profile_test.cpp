@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -110,8 +111,8 @@ TEST(ProfileRead, SampleThroughSnapshotAndFile) {
         EXPECT_EQ(GetProfileString(c.section, c.key, "DEFAULT", 256, path), expected);
         EXPECT_EQ(parsed.GetString(c.section, c.key, "DEFAULT", 256), expected);
         EXPECT_EQ(loaded.GetString(c.section, c.key, "DEFAULT", 256), expected);
-        const std::string* found = parsed.Find(c.section, c.key);
-        ASSERT_EQ(found != nullptr, c.expected != nullptr);
+        const auto found = parsed.Find(c.section, c.key);
+        ASSERT_EQ(found.has_value(), c.expected != nullptr);
         if (found) {
             EXPECT_EQ(*found, c.expected);
         }
@@ -123,7 +124,7 @@ TEST(ProfileRead, MissingFileAndEmptySnapshotGiveDefaults) {
     EXPECT_EQ(GetProfileString("S", "K", "def", 10, dir / "none.ini"), "def");
     EXPECT_EQ(GetProfileInt("S", "K", -7, dir / "none.ini"), -7);
     EXPECT_EQ(ProfileSnapshot().GetString("S", "K", "def", 10), "def");
-    EXPECT_EQ(ProfileSnapshot::Load(dir / "none.ini").Find("S", "K"), nullptr);
+    EXPECT_FALSE(ProfileSnapshot::Load(dir / "none.ini").Find("S", "K"));
     // A folder or a pipe in the file's place is no file: defaults, and no waiting.
     EXPECT_EQ(GetProfileString("S", "K", "def", 10, dir.path()), "def");
     const std::string fifo = dir / "fifo.ini";
@@ -283,20 +284,49 @@ TEST(ProfileWrite, ValuesWithOuterBlanksOrQuotesReadBackUnchanged) {
     }
 }
 
-TEST(ProfileRead, FileBeyondTheLimitIsUnreadableAndNotWritten) {
+TEST(ProfileRead, FileBeyondTheLimitIsUnreadableNotWrittenAndSaysItsSize) {
     TempDir dir;
     const std::string path = dir / "big.ini";
-    std::string text = "[System]\r\nSystemStatus=Busy\r\n";
-    text.resize(kMaxProfileBytes + 1, ';');
-    WriteFile(path, text);
+    // Sparse: the length is what counts, no data is written.
+    WriteFile(path, "[System]\r\nSystemStatus=Busy\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxProfileBytes) + 1), 0);
     EXPECT_EQ(GetProfileString("System", "SystemStatus", "Unknown", 100, path), "Unknown");
-    EXPECT_EQ(ProfileSnapshot::Load(path).Find("System", "SystemStatus"), nullptr);
+    const ProfileSnapshot big = ProfileSnapshot::Load(path);
+    EXPECT_FALSE(big.Find("System", "SystemStatus"));
+    EXPECT_EQ(big.Error(), EFBIG);
+    EXPECT_EQ(big.FileBytes(), kMaxProfileBytes + 1);
     EXPECT_FALSE(WriteProfileString("System", "SystemStatus", "Idle", path));
     EXPECT_EQ(std::filesystem::file_size(path), kMaxProfileBytes + 1);
 
-    text.resize(kMaxProfileBytes);
+    const ProfileSnapshot missing = ProfileSnapshot::Load(dir / "none.ini");
+    EXPECT_EQ(missing.Error(), ENOENT);
+    const std::string text = "[System]\r\nSystemStatus=Busy\r\n";
     WriteFile(path, text);
-    EXPECT_EQ(GetProfileString("System", "SystemStatus", "Unknown", 100, path), "Busy");
+    const ProfileSnapshot small = ProfileSnapshot::Load(path);
+    EXPECT_EQ(small.Error(), 0);
+    EXPECT_EQ(small.FileBytes(), text.size());
+    EXPECT_EQ(small.GetString("System", "SystemStatus", "Unknown", 100), "Busy");
+}
+
+// Long sections get a table of their keys, short ones are read line by line:
+// both must answer as the one-key reader does, first key and first section
+// winning, in any case, over every size around the switch.
+TEST(ProfileRead, LongAndShortSectionsAnswerAlike) {
+    for (int keys : {0, 1, 15, 16, 17, 40, 1000}) {
+        SCOPED_TRACE(keys);
+        std::string text = "[L]\r\n";
+        for (int i = 0; i < keys; ++i)
+            text += "Job" + std::to_string(i) + " = v" + std::to_string(i) + "\r\n";
+        text += "job0=second\r\n[l]\r\nJob1=repeated section\r\n[Other]\r\nJob2=o\r\n";
+        const ProfileSnapshot p = ProfileSnapshot::Parse(text);
+        for (int i = 0; i < keys + 2; ++i) {
+            const std::string key = (i % 2 ? "JOB" : "job") + std::to_string(i);
+            EXPECT_EQ(p.Find(" l ", key), LookupProfileValue(text, "L", key)) << key;
+        }
+        EXPECT_EQ(p.GetString("L", "Job0", "d", 100), keys ? "v0" : "second");
+        EXPECT_EQ(p.GetString("L", "Job1", "d", 100), keys > 1 ? "v1" : "d");
+        EXPECT_EQ(p.GetString("other", "job2", "d", 100), "o");
+    }
 }
 
 TEST(ProfileWrite, RefusesNamesThatCannotBeReadBack) {
@@ -474,8 +504,8 @@ TEST(ProfileBadInput, RandomFilesKeepTheirMeaningAcrossWrites) {
         const ProfileSnapshot before = ProfileSnapshot::Parse(text);
         for (const char* s : names)
             for (const char* k : names) {
-                const std::string* found = before.Find(s, k);
-                ASSERT_EQ(GetProfileString(s, k, "<none>", 1000, path), found ? *found : "<none>")
+                const auto found = before.Find(s, k);
+                ASSERT_EQ(GetProfileString(s, k, "<none>", 1000, path), found.value_or("<none>"))
                     << "text: " << testing::PrintToString(text) << " " << s << "/" << k;
             }
 
@@ -486,13 +516,14 @@ TEST(ProfileBadInput, RandomFilesKeepTheirMeaningAcrossWrites) {
         const ProfileSnapshot after = ProfileSnapshot::Load(path);
         for (const char* s : names)
             for (const char* k : names) {
-                const std::string* was = before.Find(s, k);
-                const std::string* now = after.Find(s, k);
+                const auto was = before.Find(s, k);
+                const auto now = after.Find(s, k);
                 const bool written =
                     ProfileSnapshot::Parse("[" + std::string(section) + "]\n" + key + "=x")
-                        .Find(s, k) != nullptr;
-                const std::string expected = written ? value : was ? *was : "<none>";
-                ASSERT_EQ(now ? *now : "<none>", expected)
+                        .Find(s, k)
+                        .has_value();
+                const std::string expected = written ? value : std::string(was.value_or("<none>"));
+                ASSERT_EQ(now.value_or("<none>"), expected)
                     << "text: " << testing::PrintToString(text) << " wrote " << section << "/"
                     << key << ", read " << s << "/" << k
                     << "\nafter: " << testing::PrintToString(ReadFile(path));

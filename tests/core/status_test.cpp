@@ -1,12 +1,15 @@
 #include "server/status.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
 
+#include "big_status.h"
 #include "fake_clock.h"
 #include "job/job_description.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
 namespace varnix {
@@ -145,10 +148,78 @@ TEST_F(StatusTest, OnlineUnlessOfflineFiveTimes) {
         std::filesystem::remove(localPath);
         if (c.file) WriteStatus(c.file);
         CountingClock clock;
-        EXPECT_EQ(IsServerOnline(statusPath, clock), c.online);
+        const OnlineCheck check = CheckServerOnline(statusPath, clock);
+        EXPECT_EQ(check.online, c.online);
+        EXPECT_EQ(check.error, "");
         EXPECT_EQ(clock.sleeps.size(), c.sleeps);
         for (int ms : clock.sleeps) EXPECT_EQ(ms, 100);
     }
+}
+
+// A long-running server lists tens of thousands of jobs: more than the old
+// 8 MiB reading limit, which made the whole file read as missing.
+TEST_F(StatusTest, FortyThousandJobsAreReadWhole) {
+    WriteStatus(test::BigStatusText(100, 39900));
+    ASSERT_GT(std::filesystem::file_size(localPath), 8u << 20);
+    const StatusSnapshot status = ReadStatusSnapshot(statusPath);
+    EXPECT_EQ(StatusReadError(status, statusPath), "");
+    EXPECT_EQ(GetField(ReadServerStatus(status).SystemStatus), "Busy");
+    EXPECT_EQ(ReadServerStatus(status).DriveSpace, 2048);
+    EXPECT_TRUE(JobIdInUse(status, "pc7_job39999"));
+    EXPECT_TRUE(JobIdInUse(status, "PC7_Job99"));
+    EXPECT_FALSE(JobIdInUse(status, "PC7_Job40000"));
+    EXPECT_EQ(ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX).size(), 40000u);
+    const auto mine = ListJobNames(status, JobListFilter::MyJobs, "PC7", 99);
+    ASSERT_EQ(mine.size(), 99u);
+    EXPECT_EQ(mine.back(), "PC7_Job98");
+    const JobStatusEntry last = ReadJobStatus(status, "PC7_Job39999");
+    EXPECT_EQ(GetField(last.CurrentStatus), "Completed");
+    EXPECT_EQ(GetField(last.JobID), "Job39999");
+    EXPECT_EQ(ReadJobStatus(status, "PC7_Job5").JobsAhead, 5);
+    CountingClock clock;
+    EXPECT_TRUE(CheckServerOnline(statusPath, clock).online);
+    EXPECT_EQ(ReadServerSummary("\\\\SRV").status, "Busy");
+}
+
+// Too big to read is neither offline nor "Unknown": every reader says so,
+// naming the size, and the online test gives up at once.
+TEST_F(StatusTest, AbsurdlyBigFileIsAnErrorNamingItsSize) {
+    WriteStatus("[System]\r\nSystemStatus=Offline\r\n");
+    const auto size = static_cast<off_t>(platform::kMaxProfileBytes) + 4096;
+    ASSERT_EQ(::truncate(localPath.c_str(), size), 0);  // sparse
+    const std::string expected =
+        "The status file " + statusPath +
+        " is 268439552 bytes (256.0 MiB), too big to read: at most 256 MiB is read.";
+    EXPECT_EQ(StatusReadError(ReadStatusSnapshot(statusPath), statusPath), expected);
+    CountingClock clock;
+    const OnlineCheck check = CheckServerOnline(statusPath, clock);
+    EXPECT_FALSE(check.online);
+    EXPECT_EQ(check.error, expected);
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_EQ(ReadServerSummary("\\\\SRV").error, expected);
+
+    std::filesystem::remove(localPath);
+    EXPECT_EQ(StatusReadError(ReadStatusSnapshot(statusPath), statusPath), "")
+        << "a missing file is the defaults, as before";
+    EXPECT_EQ(CheckServerOnline(statusPath, clock).error, "");
+}
+
+// The online test skips files it has seen unchanged; one the server rewrites
+// between two looks is read again.
+TEST_F(StatusTest, OnlineTestSeesAServerComingUp) {
+    struct RewritingClock : platform::Clock {
+        std::string path;
+        int sleeps = 0;
+        void SleepMs(int) override {
+            if (++sleeps == 2) {
+                ASSERT_EQ(platform::WriteFileAtomic(path, "[System]\r\nSystemStatus=Idle\r\n"), 0);
+            }
+        }
+    } clock;
+    clock.path = localPath;
+    WriteStatus("[System]\r\nSystemStatus=Offline\r\n");
+    EXPECT_TRUE(CheckServerOnline(statusPath, clock).online);
+    EXPECT_EQ(clock.sleeps, 2);
 }
 
 TEST_F(StatusTest, HasStatusFileOnlyForAReadableFile) {

@@ -15,6 +15,7 @@
 #include "fake_clock.h"
 #include "fake_ui.h"
 #include "job/request.h"
+#include "platform/profile.h"
 #include "platform/system.h"
 #include "temp_dir.h"
 
@@ -261,6 +262,26 @@ TEST_F(SubmitTest, AJobTheServerListsIsRefused) {
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
                               "Another job of the same ID (PC7_Job0) already exists, please change "
                               "your JobName and try again."}));
+    EXPECT_TRUE(ShareTree().empty());
+}
+
+// A status file too big to read must not let a listed name through, nor pass
+// for an offline server: the submission stops with one message naming the size.
+TEST_F(SubmitTest, AStatusFileTooBigToReadStopsTheSubmission) {
+    const std::string status = share + "/Status/QZSTATUS.TXT";
+    ASSERT_EQ(::truncate(status.c_str(), static_cast<off_t>(platform::kMaxProfileBytes) + 1), 0);
+    const std::string expected =
+        "The status file \\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT "
+        "is 268435457 bytes (256.0 MiB), too big to read: at most 256 "
+        "MiB is read.";
+    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{expected});
+    ui.messages.clear();
+    bool offlineAsked = false;
+    test::CountingClock clock;
+    EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
+              SubmitOutcome::NotSubmitted);
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{expected});
     EXPECT_TRUE(ShareTree().empty());
 }
 

@@ -72,8 +72,8 @@ class TestServerFixture : public ::testing::Test {
     ProfileSnapshot Status() const { return ProfileSnapshot::Parse(StatusText()); }
     std::string Value(const std::string& section, const std::string& key) const {
         ProfileSnapshot status = Status();
-        const std::string* value = status.Find(section, key);
-        return value ? *value : "<missing>";
+        const auto value = status.Find(section, key);
+        return value ? std::string(*value) : "<missing>";
     }
     std::string Log() const { return test::ReadFile(Share() + "/Log/QZLog.txt"); }
 

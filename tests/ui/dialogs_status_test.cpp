@@ -218,6 +218,31 @@ class StatusDialogTest : public QObject {
         QVERIFY(dialog->TimerRunning());
     }
 
+    // Too big to read is said once, in the box and a message, not at every
+    // tick; once the file reads again, a later fault is told anew.
+    void statusFileTooBigIsToldOnce() {
+        WriteStatus("SRV", StatusText(kCurrent, kCompleted));
+        auto dialog = Open();
+        QCOMPARE(dialog->List()->topLevelItemCount(), 4);
+        QFile big(StatusPath("SRV"));
+        QVERIFY(big.resize(qint64(platform::kMaxProfileBytes) + 1));  // sparse
+        dialog->OnTimer();
+        QCOMPARE(Label(dialog.get(), 1029), QString("Status file too big to read"));
+        QCOMPARE(dialog->List()->topLevelItemCount(), 0);
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        QVERIFY(ui_->LastText().find("268435457 bytes") != std::string::npos);
+        dialog->OnTimer();
+        dialog->OnTimer();
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+
+        WriteStatus("SRV", StatusText(kCurrent, kCompleted));
+        dialog->OnTimer();
+        QCOMPARE(Label(dialog.get(), 1029), QString("Busy"));
+        QVERIFY(big.resize(qint64(platform::kMaxProfileBytes) + 1));
+        dialog->OnTimer();
+        QCOMPARE(ui_->Messages().size(), std::size_t(2));
+    }
+
     void serverLineAndEmptyServer_data() {
         QTest::addColumn<QByteArray>("system");
         QTest::addColumn<QString>("line");
