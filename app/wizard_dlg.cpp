@@ -478,30 +478,32 @@ JobDescription& CWizardDlg::JobOfCurrentPage() {
 
 void CWizardDlg::OnAdvancedOptions() {
     JobDescription& job = JobOfCurrentPage();
+    const std::string before = GetField(job.Server);
     COptionsDlg dialog(services_, this);
     dialog.Job() = job;
     dialog.exec();
     job = dialog.Job();
-    AfterServerDialog(job, dialog.ServerWasChosen());
+    AfterServerDialog(job, dialog.ServerWasChosen() || GetField(job.Server) != before);
 }
 
 void CWizardDlg::ShowStatus(const JobDescription& job) {
     CStatusDlg dialog(services_, this);
     dialog.Job() = job;
     dialog.exec();
-    if (!dialog.ServerWasChosen()) return;
     const std::string server = GetField(dialog.Job().Server);
+    if (!dialog.ServerWasChosen() && server == GetField(job.Server)) return;
     SetField(submitPage_.Job().Server, server);
     TakeServer(server);
 }
 
 void CWizardDlg::OnGetStatus() {
     JobDescription& job = JobOfCurrentPage();
+    const std::string before = GetField(job.Server);
     CStatusDlg dialog(services_, this);
     dialog.Job() = job;
     dialog.exec();
     job = dialog.Job();
-    AfterServerDialog(job, dialog.ServerWasChosen());
+    AfterServerDialog(job, dialog.ServerWasChosen() || GetField(job.Server) != before);
 }
 
 void CWizardDlg::OnSysCommand(int command) {
