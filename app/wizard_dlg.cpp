@@ -150,7 +150,8 @@ bool CWizardDlg::OnInitDialog() {
 
     const std::optional<std::string> computer =
         services_.computerName ? services_.computerName() : platform::ComputerName();
-    SetField(job_.ClientID, computer ? *computer : std::string(kUnknown));
+    clientId_ = computer ? *computer : std::string(kUnknown);
+    SetField(job_.ClientID, clientId_);
 
     res::EnableToolTips(this, &CWizardDlg::ToolTipFor);
     // The wizard's own controls, and the pages inside it, stand on the text's colour.
@@ -179,6 +180,7 @@ bool CWizardDlg::OnInitDialog() {
         // Writes missing keys back; a settings file that cannot be written is no news here.
         SaveCurrentServer(GetField(job_.Server), settingsPath_);
     }
+    currentServer_ = GetField(job_.Server);
     ShowServer();
 
     for (int id : kPictureButtons) {
@@ -286,10 +288,19 @@ void CWizardDlg::ShowServer() {
 }
 
 void CWizardDlg::TakeServer(const std::string& server) {
+    currentServer_ = server;
     SetField(job_.Server, server);
     ShowServer();
-    // A job on the submit page goes to this server: its tests must look there.
-    submitPage_.SetStatusFilePath(statusFilePath_);
+}
+
+void CWizardDlg::AfterServerDialog(const JobDescription& job, bool chosen) {
+    if (chosen) {
+        TakeServer(GetField(job.Server));
+        return;
+    }
+    // Nothing chosen: the job in hand keeps its server, loaded or current.
+    SetField(job_.Server, GetField(job.Server));
+    ShowServer();
 }
 
 // ---- Steps ----
@@ -338,7 +349,6 @@ void CWizardDlg::EnterPrintPageBackward() {
 void CWizardDlg::EnterSubmitPage() {
     job_ = printPage_.Job();
     submitPage_.Job() = job_;
-    submitPage_.SetStatusFilePath(statusFilePath_);
     submitPage_.SetFileList(&files_);
     ShowJobTypeScreen(false);
     ShowNavigationBar(true);
@@ -351,6 +361,12 @@ void CWizardDlg::ReturnToJobTypeScreen() {
     ShowJobTypeScreen(true);
     ShowNavigationBar(false);
     ResetJob(job_, files_, settingsPath_);
+    // A loaded job brought its own server and client; a new job is this
+    // computer's, for the current server.
+    SetField(job_.Server, currentServer_);
+    SetField(job_.ShareFolder, kShareFolder);
+    SetField(job_.ClientID, clientId_);
+    ShowServer();
     SetTitle(1172);
     HideActivePage();
 }
@@ -405,7 +421,9 @@ bool CWizardDlg::AskToSave(const char* question) {
     if (currentPageId_ != CSubmitPage::kPageId) return true;
     switch (services_.GetUi().Message(question, "Alert", Buttons::YesNoCancel)) {
         case Answer::Yes:
-            // Whether or not a file was saved, the user goes on.
+            // A count the job cannot have keeps the user here to mend it (the
+            // field has the focus); otherwise, saved or not, the user goes on.
+            if (!submitPage_.TakeEdits()) return false;
             submitPage_.SaveJobFile();
             return true;
         case Answer::No:
@@ -435,6 +453,8 @@ bool CWizardDlg::LoadJob(const std::string& path) {
         return false;
     }
     if (!LoadJobFile(path, job_, files_, services_.GetUi())) return false;
+    // The job goes where it was saved for: the window shows and checks that server.
+    ShowServer();
     if (job_.JobType == PrintOnly) {
         EnterPrintPageForPrintOnly();
     } else {
@@ -458,11 +478,12 @@ JobDescription& CWizardDlg::JobOfCurrentPage() {
 
 void CWizardDlg::OnAdvancedOptions() {
     JobDescription& job = JobOfCurrentPage();
+    const std::string before = GetField(job.Server);
     COptionsDlg dialog(services_, this);
     dialog.Job() = job;
     dialog.exec();
     job = dialog.Job();
-    TakeServer(GetField(job.Server));
+    AfterServerDialog(job, dialog.ServerWasChosen() || GetField(job.Server) != before);
 }
 
 void CWizardDlg::ShowStatus(const JobDescription& job) {
@@ -470,18 +491,19 @@ void CWizardDlg::ShowStatus(const JobDescription& job) {
     dialog.Job() = job;
     dialog.exec();
     const std::string server = GetField(dialog.Job().Server);
-    if (server == GetField(job.Server)) return;
+    if (!dialog.ServerWasChosen() && server == GetField(job.Server)) return;
     SetField(submitPage_.Job().Server, server);
     TakeServer(server);
 }
 
 void CWizardDlg::OnGetStatus() {
     JobDescription& job = JobOfCurrentPage();
+    const std::string before = GetField(job.Server);
     CStatusDlg dialog(services_, this);
     dialog.Job() = job;
     dialog.exec();
     job = dialog.Job();
-    TakeServer(GetField(job.Server));
+    AfterServerDialog(job, dialog.ServerWasChosen() || GetField(job.Server) != before);
 }
 
 void CWizardDlg::OnSysCommand(int command) {

@@ -92,6 +92,9 @@ class CWizardDlg : public CWizardHostDlg {
 
     // A server chosen elsewhere (status or options dialog) becomes current.
     void TakeServer(const std::string& server);
+    // The stored current server, which every new job starts with; a loaded job
+    // keeps its own, shown while that job is in hand.
+    const std::string& CurrentServer() const { return currentServer_; }
 
     // The status dialog on a copy of job, after a submission when the user asks
     // for it. A server chosen there becomes current, also for the submit page.
@@ -129,6 +132,8 @@ class CWizardDlg : public CWizardHostDlg {
     JobDescription& JobOfCurrentPage();
     void SetTitle(int stringNumber);
     void ShowServer();
+    // After a dialog that may have changed the server of job.
+    void AfterServerDialog(const JobDescription& job, bool chosen);
 
     // The steps between the screens.
     void EnterFilesPage();
@@ -153,6 +158,8 @@ class CWizardDlg : public CWizardHostDlg {
     int currentPageId_ = 0;
     Files files_;
     JobDescription job_ = ZeroJob();
+    std::string currentServer_;
+    std::string clientId_;
     bool escapePressed_ = false;
 };
 

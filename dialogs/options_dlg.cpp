@@ -30,18 +30,19 @@ const QStringList kFileSystems = {"Joliet",      "ISO Level 1", "ISO Level 2",
 struct CheckOption {
     int id;
     std::int32_t JobOptions::*field;
+    const char* key;  // in the settings file
 };
 constexpr CheckOption kChecks[] = {
-    {COptionsDlg::kDvd, &JobOptions::DVD},
-    {COptionsDlg::kCloseDisc, &JobOptions::CloseDisc},
-    {COptionsDlg::kDeleteFolder, &JobOptions::DeleteFolder},
-    {COptionsDlg::kRejectNotBlank, &JobOptions::RejectNotBlank},
-    {COptionsDlg::kVerifyDisc, &JobOptions::VerifyDisc},
-    {COptionsDlg::kSetNow, &JobOptions::SetNow},
-    {COptionsDlg::kMode2, &JobOptions::Mode2},
-    {COptionsDlg::kSessionAtOnce, &JobOptions::SessionAtOnce},
-    {COptionsDlg::kClientNotify, &JobOptions::ClientNotify},
-    {COptionsDlg::kUseMergeFile, &JobOptions::UseMergeFile},
+    {COptionsDlg::kDvd, &JobOptions::DVD, "DVD"},
+    {COptionsDlg::kCloseDisc, &JobOptions::CloseDisc, "CloseDisc"},
+    {COptionsDlg::kDeleteFolder, &JobOptions::DeleteFolder, "DeleteFolder"},
+    {COptionsDlg::kRejectNotBlank, &JobOptions::RejectNotBlank, "RejectNotBlank"},
+    {COptionsDlg::kVerifyDisc, &JobOptions::VerifyDisc, "VerifyDisc"},
+    {COptionsDlg::kSetNow, &JobOptions::SetNow, "SetNow"},
+    {COptionsDlg::kMode2, &JobOptions::Mode2, "Mode2"},
+    {COptionsDlg::kSessionAtOnce, &JobOptions::SessionAtOnce, "SessionAtOnce"},
+    {COptionsDlg::kClientNotify, &JobOptions::ClientNotify, "ClientNotify"},
+    {COptionsDlg::kUseMergeFile, &JobOptions::UseMergeFile, "UseMergeFile"},
 };
 
 // The typed text in the server's code page, at most `bytes` long.
@@ -166,13 +167,29 @@ void COptionsDlg::OnSet() {
     };
     options.FileSystem = chosen(kFileSystem);
     options.BurnSpeed = chosen(kBurnSpeed);
-    if (!SaveOptionDefaults(options, services_.GetSettingsPath())) {
+    // An option this job type does not offer says nothing about later jobs of
+    // the types that do: their stored default stays.
+    if (!SaveOptionDefaults(options, services_.GetSettingsPath(), OptionsNotOffered())) {
         services_.GetUi().Message("The options are used for this job, but the settings file " +
                                       platform::ProfileLocalPath(services_.GetSettingsPath()) +
                                       " cannot be written, so new jobs will not start with them.",
                                   "Warning", platform::Buttons::Ok);
     }
     accept();
+}
+
+std::vector<std::string> COptionsDlg::OptionsNotOffered() const {
+    const auto offered = [this](int id) {
+        const QWidget* control = res::Control(this, id);
+        return control && control->isEnabled();
+    };
+    std::vector<std::string> keys;
+    for (const CheckOption& check : kChecks) {
+        if (!offered(check.id)) keys.emplace_back(check.key);
+    }
+    if (!offered(kFileSystem)) keys.emplace_back("FileSystem");
+    if (!offered(kBurnSpeed)) keys.emplace_back("BurnSpeed");
+    return keys;
 }
 
 void COptionsDlg::OnFindServer() {
@@ -189,6 +206,7 @@ void COptionsDlg::OnBrowse() {
 void COptionsDlg::ServerChosen(const std::string& server) {
     SetField(job_.Server, server);
     SaveServerChoice(GetField(job_.Server), services_);
+    serverChosen_ = true;
     ShowServer();
 }
 

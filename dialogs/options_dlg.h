@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_services.h"
 #include "job/job_description.h"
@@ -62,6 +63,8 @@ class COptionsDlg : public QDialog {
 
     QCheckBox* Check(int id) const;
     QComboBox* List(int id) const;
+    // A server was chosen (and stored as the current one) while the dialog ran.
+    bool ServerWasChosen() const { return serverChosen_; }
 
     int exec() override;
     void open() override;
@@ -73,10 +76,13 @@ class COptionsDlg : public QDialog {
   private:
     void ServerChosen(const std::string& server);
     void ShowServer();
+    // The settings keys of the options the job's type does not offer.
+    std::vector<std::string> OptionsNotOffered() const;
 
     DialogServices services_;
     JobDescription job_ = ZeroJob();
     bool created_ = false;
+    bool serverChosen_ = false;
 };
 
 }  // namespace varnix

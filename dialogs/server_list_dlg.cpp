@@ -1,10 +1,14 @@
 #include "dialogs/server_list_dlg.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "dialogs/work_beside.h"
+#include "platform/paths.h"
+#include "platform/smb.h"
 #include "res/dialog_builder.h"
 #include "res/strings.h"
 #include "res/system_text.h"
@@ -15,7 +19,25 @@ namespace varnix {
 
 namespace {
 constexpr int kMachineNameMax = 99;
+
+// Where the search looked, so that an empty list tells what to mount or name.
+QString NothingFoundText(bool servers) {
+    const QString what = servers ? QStringLiteral("No Varnix server was found")
+                                 : QStringLiteral("No machine was found");
+    if (platform::SmbChosen()) {
+        return what + QStringLiteral(
+                          " among the SMB machines named in $VARNIX_SMB_SERVERS "
+                          "(SmbServers in the settings file) and those Avahi "
+                          "announces on the network.");
+    }
+    const QString root = QString::fromStdString(platform::NetworkRoot());
+    if (!servers) return what + QStringLiteral(" in the network root %1.").arg(root);
+    return what + QStringLiteral(
+                      " in the network root %1: each server's share is a folder "
+                      "%1/NAME/VarnixJobsNW.")
+                      .arg(root);
 }
+}  // namespace
 
 CServerListDlg::CServerListDlg(const DialogServices& services, QWidget* parent)
     : QDialog(parent), services_(services), result_(kUnknown) {}
@@ -49,7 +71,31 @@ bool CServerListDlg::OnInitDialog() {
     } else {
         FillWithMachines();
     }
+    AfterFill();
     return true;
+}
+
+void CServerListDlg::AfterFill() {
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, &CServerListDlg::UpdateSelect);
+    if (QTreeWidgetItem* first = list_->topLevelItem(0)) {
+        // Enter at once takes the first server, never "Unknown".
+        list_->setCurrentItem(first);
+    } else {
+        emptyNote_ = new QLabel(NothingFoundText(ProbeServers != 0), list_->viewport());
+        emptyNote_->setWordWrap(true);
+        emptyNote_->setAlignment(Qt::AlignCenter);
+        emptyNote_->setToolTip(emptyNote_->text());
+        // Laid out in the list's viewport, so it keeps to whatever room the list has.
+        auto* layout = new QVBoxLayout(list_->viewport());
+        layout->setContentsMargins(6, 4, 6, 4);
+        layout->addWidget(emptyNote_);
+    }
+    UpdateSelect();
+}
+
+void CServerListDlg::UpdateSelect() {
+    if (QWidget* select = res::Control(this, kSelectButton))
+        select->setEnabled(list_ && !list_->selectedItems().isEmpty());
 }
 
 void CServerListDlg::FillWithServers() {

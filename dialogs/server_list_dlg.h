@@ -7,6 +7,7 @@
 #include "dialogs/dialog_services.h"
 #include "server/discovery.h"
 
+class QLabel;
 class QTreeWidget;
 
 namespace varnix {
@@ -39,6 +40,9 @@ class CServerListDlg : public QDialog {
     // The servers the search found, in list order.
     const ServerSearch& ServerTable() const { return table_; }
     QTreeWidget* List() const { return list_; }
+    // Over an empty list: where machines and servers were looked for; nullptr
+    // while the list has rows.
+    QLabel* EmptyNote() const { return emptyNote_; }
 
     // "Select": ends with OK.
     void OnSelect();
@@ -55,9 +59,13 @@ class CServerListDlg : public QDialog {
   private:
     void FillWithServers();
     void FillWithMachines();
+    // A first row chosen, or a note on an empty list; "Select" only with a row.
+    void AfterFill();
+    void UpdateSelect();
 
     DialogServices services_;
     QTreeWidget* list_ = nullptr;
+    QLabel* emptyNote_ = nullptr;
     std::string result_;
     ServerSearch table_;
     bool created_ = false;

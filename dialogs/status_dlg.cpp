@@ -181,6 +181,7 @@ void CStatusDlg::ServerChanged(const std::string& server) {
     SetField(job_.Server, server);
     statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
     SaveServerChoice(GetField(job_.Server), services_);
+    serverChosen_ = true;
     // A read of the old server still under way says nothing about this one.
     ++generation_;
     reading_ = false;
@@ -276,6 +277,13 @@ void CStatusDlg::SetLabel(int id, const QString& text) {
     QWidget*& label = labels_[id];
     if (!label) label = res::Control(this, id);
     res::SetWindowText(label, text);
+    // A failure text can be long: what does not fit stays readable as the tip.
+    if (auto* shown = qobject_cast<QLabel*>(label)) {
+        const bool cut = shown->wordWrap() ? shown->heightForWidth(shown->width()) > shown->height()
+                                           : shown->fontMetrics().horizontalAdvance(text) >
+                                                 shown->contentsRect().width();
+        res::SetFullTextTip(shown, cut ? text : QString());
+    }
 }
 
 void CStatusDlg::RefreshServerBox(const StatusSnapshot& status, bool tooBig) {

@@ -67,6 +67,8 @@ class CStatusDlg : public QDialog {
     JobDescription& Job() { return job_; }
     const JobDescription& Job() const { return job_; }
     const std::string& StatusFilePath() const { return statusPath_; }
+    // A server was chosen (and stored as the current one) while the dialog ran.
+    bool ServerWasChosen() const { return serverChosen_; }
 
     // Builds the controls and opens the dialog, once; running or showing it
     // does this first by itself.
@@ -138,7 +140,8 @@ class CStatusDlg : public QDialog {
     int generation_ = 0;        // counts server changes; older reads are dropped
     bool reading_ = false;      // a read of the current server is under way
     bool tooBigShown_ = false;  // the box saying so, once per server and episode
-    unsigned wanted_ = 0;       // what the running read is to refresh
+    bool serverChosen_ = false;
+    unsigned wanted_ = 0;  // what the running read is to refresh
     int readsStarted_ = 0;
 };
 

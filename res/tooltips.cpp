@@ -1,9 +1,11 @@
 #include "res/tooltips.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
@@ -14,6 +16,34 @@
 namespace varnix::res {
 
 namespace {
+
+constexpr const char* kFullTextProperty = "varnixFullText";
+
+// The control at pos whose text is cut, with its whole text.
+QWidget* FullTextHit(const QWidget* window, QPoint pos) {
+    for (QWidget* w : ControlsInCreationOrder(window)) {
+        if (!w->isVisibleTo(window) || !w->geometry().contains(pos)) continue;
+        if (!FullTextTip(w).isEmpty()) return w;
+    }
+    return nullptr;
+}
+
+// The text of the item view's cell under the pointer when the cell shows it
+// cut, as a list view's label tip does.
+std::optional<QString> CutCellText(const QWidget* hit, QPoint globalPos) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(hit);
+    if (!view) return std::nullopt;
+    const QPoint at = view->viewport()->mapFromGlobal(globalPos);
+    if (!view->viewport()->rect().contains(at)) return std::nullopt;
+    const QModelIndex index = view->indexAt(at);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return std::nullopt;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    int needed = view->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().width() + 2 * margin;
+    if (needed <= view->visualRect(index).width()) return std::nullopt;
+    return text;
+}
 
 std::optional<QString> StringTableTip(int id) {
     bool ok = false;
@@ -65,9 +95,15 @@ class ToolTipFilter : public QObject {
         if (!owner) return false;
         auto* help = static_cast<QHelpEvent*>(event);
         const QPoint pos = owner->mapFromGlobal(help->globalPos());
-        QWidget* hit = ToolHitTest(owner, pos);
+        QWidget* hit = FullTextHit(owner, pos);
         std::optional<QString> text;
-        if (hit) text = windows_.value(owner)(ControlId(hit));
+        if (hit) {
+            text = FullTextTip(hit);
+        } else {
+            hit = ToolHitTest(owner, pos);
+            if (hit) text = CutCellText(hit, help->globalPos());
+            if (hit && !text) text = windows_.value(owner)(ControlId(hit));
+        }
         if (text && !text->isEmpty()) {
             QString shown = *text;
             if (Qt::mightBeRichText(shown)) {
@@ -109,9 +145,19 @@ QWidget* ToolHitTest(const QWidget* window, QPoint pos) {
     return nullptr;
 }
 
+void SetFullTextTip(QWidget* control, const QString& text) {
+    if (control) control->setProperty(kFullTextProperty, text);
+}
+
+QString FullTextTip(const QWidget* control) {
+    return control ? control->property(kFullTextProperty).toString() : QString();
+}
+
 std::optional<QString> ToolTipTextAt(const QWidget* window, QPoint pos) {
+    if (QWidget* cut = FullTextHit(window, pos)) return FullTextTip(cut);
     QWidget* hit = ToolHitTest(window, pos);
     if (!hit) return std::nullopt;
+    if (auto cut = CutCellText(hit, window->mapToGlobal(pos))) return cut;
     const ToolTipLookup* lookup = window ? ToolTipFilter::Instance().Lookup(window) : nullptr;
     std::optional<QString> text =
         lookup ? (*lookup)(ControlId(hit)) : StringTableTip(ControlId(hit));

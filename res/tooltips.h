@@ -22,6 +22,13 @@ void EnableToolTips(QWidget* window, ToolTipLookup lookup = {});
 void DisableToolTips(QWidget* window);
 bool ToolTipsEnabled(const QWidget* window);
 
+// The whole text of a control that shows it cut to fit: while the pointer is on
+// the control this is its tip, in place of the rule's. Empty: none.
+void SetFullTextTip(QWidget* control, const QString& text);
+QString FullTextTip(const QWidget* control);
+
+// Over a list whose cell shows its text cut, the tip is that whole text.
+
 // The control the rule picks at `pos` (window coordinates); nullptr when none.
 QWidget* ToolHitTest(const QWidget* window, QPoint pos);
 // The tip the window shows at `pos`; nullopt when none.

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/profile.h"
@@ -94,9 +95,11 @@ void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath
     }
 }
 
-bool SaveOptionDefaults(const JobOptions& options, const std::string& settingsPath) {
+bool SaveOptionDefaults(const JobOptions& options, const std::string& settingsPath,
+                        const std::vector<std::string>& keep) {
     bool saved = true;
     const auto write = [&](const char* key, const std::string& value) {
+        if (std::find(keep.begin(), keep.end(), key) != keep.end()) return;
         saved = WriteProfileString(kOptionsSection, key, value, settingsPath) && saved;
     };
     const std::string volume = GetField(options.VolumeName);

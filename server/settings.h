@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "job/job_description.h"
 
@@ -30,9 +31,10 @@ const std::string& SettingsPath();
 void ResetJob(JobDescription& job, Files& files, const std::string& settingsPath = SettingsPath());
 
 // Stores options as the defaults of new jobs (an empty volume name leaves the
-// stored one as it is). False when the settings file could not be written.
-bool SaveOptionDefaults(const JobOptions& options,
-                        const std::string& settingsPath = SettingsPath());
+// stored one as it is); the keys named in keep are left as stored. False when
+// the settings file could not be written.
+bool SaveOptionDefaults(const JobOptions& options, const std::string& settingsPath = SettingsPath(),
+                        const std::vector<std::string>& keep = {});
 
 // The current server ("\\NAME"), at most 31 characters; "Unknown" when missing.
 std::string ReadCurrentServer(const std::string& settingsPath = SettingsPath());

@@ -117,6 +117,8 @@ bool CFilesPage::OnInitDialog() {
         list->setColumnWidth(1, narrow);
         list->setColumnWidth(2, width - 2 * narrow);
         list->setIconSize(QSize(16, 16));
+        // A long path keeps its drive and its name; the tip shows it whole.
+        list->setTextElideMode(Qt::ElideMiddle);
         list->SetUserInterface(ui_ == ownUi_.get() ? nullptr : ui_);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {

@@ -5,6 +5,7 @@
 
 #include "job/job_file.h"
 #include "job/submit.h"
+#include "job/text_numbers.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "res/basic_controls.h"
@@ -12,6 +13,7 @@
 #include "res/strings.h"
 #include "res/system_text.h"
 #include "res/tooltips.h"
+#include "server/status.h"
 #include "wizard/background_work.h"
 #include "wizard/page_setup.h"
 
@@ -26,6 +28,17 @@ constexpr int kPriorityMax = 9;
 
 std::string TextOf(const QWidget* page, int id) {
     return res::ToLocal(res::WindowText(res::Control(page, id)));
+}
+
+// A count as its spin allows it: digits only (blanks around them aside), within range.
+bool InRange(const QString& text, int lower, int upper) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9) return false;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9') return false;
+    }
+    const int value = digits.toInt();
+    return value >= lower && value <= upper;
 }
 
 }  // namespace
@@ -74,8 +87,43 @@ void CSubmitPage::OnPageShown() {
     res::SetWindowText(res::Control(this, kJobName), res::FromSystem(name));
 }
 
+std::string CSubmitPage::StatusFilePath() const {
+    return varnix::StatusFilePath(GetField(job_.Server));
+}
+
+std::optional<SubmitEdits> CSubmitPage::ReadEdits() {
+    if (!ui_) return std::nullopt;
+    static constexpr struct {
+        int edit, lower, upper;
+    } kCounts[] = {{kPriority, kPriorityMin, kPriorityMax}, {kCopies, kCopiesMin, kCopiesMax}};
+    for (const auto& count : kCounts) {
+        auto* edit = res::ControlAs<QLineEdit>(this, count.edit);
+        if (!edit || InRange(edit->text(), count.lower, count.upper)) continue;
+        // What a spin's buddy says of a number it cannot take; the server would
+        // fail the job later, so nothing goes out.
+        ui_->Message("Please enter an integer between " + std::to_string(count.lower) + " and " +
+                         std::to_string(count.upper) + ".",
+                     "Error", platform::Buttons::Ok);
+        edit->setFocus();
+        edit->selectAll();
+        return std::nullopt;
+    }
+    const std::optional<std::string> jobName = res::ToRecordText(TextOf(this, kJobName), *ui_);
+    if (!jobName) return std::nullopt;
+    return SubmitEdits{TextOf(this, kCopies), TextOf(this, kPriority), *jobName};
+}
+
+bool CSubmitPage::TakeEdits() {
+    const std::optional<SubmitEdits> edits = ReadEdits();
+    if (!edits) return false;
+    job_.Copies = static_cast<std::int32_t>(ReadUnsignedDecimal(edits->copies));
+    job_.Importance = static_cast<std::int32_t>(ReadUnsignedDecimal(edits->priority));
+    SetField(job_.JobID, edits->jobName);
+    return true;
+}
+
 bool CSubmitPage::SaveJobFile() {
-    if (!ui_) return false;
+    if (!ui_ || !TakeEdits()) return false;
     Files none;
     return varnix::SaveJobFile(job_, files_ ? *files_ : none, *ui_);
 }
@@ -94,9 +142,9 @@ void CSubmitPage::EnableButtons(bool enable) {
 
 bool CSubmitPage::Submit(bool disableButtons) {
     if (!ui_ || work_) return false;
-    const std::optional<std::string> jobName = res::ToRecordText(TextOf(this, kJobName), *ui_);
-    if (!jobName) return false;
-    const SubmitEdits edits{TextOf(this, kCopies), TextOf(this, kPriority), *jobName};
+    const std::optional<SubmitEdits> read = ReadEdits();
+    if (!read) return false;
+    const SubmitEdits& edits = *read;
     const std::optional<std::string> computer =
         computerName_ ? computerName_() : platform::ComputerName();
     platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();
@@ -109,7 +157,7 @@ bool CSubmitPage::Submit(bool disableButtons) {
 
     BackgroundWork work(window(), *ui_);
     work_ = &work;
-    SubmitContext ctx{work.Ui(), statusFilePath_, computer, &work.Observer()};
+    SubmitContext ctx{work.Ui(), StatusFilePath(), computer, &work.Observer()};
     if (disableButtons) {
         ctx.beforeSubmit = [&] {
             work.OnWindowThread([&] {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "job/job_description.h"
+#include "job/submit.h"
 #include "wizard/wizard_page.h"
 
 namespace varnix {
@@ -43,8 +44,9 @@ class CSubmitPage : public CWizardPage {
 
     // Set by the wizard when the page is entered; not owned.
     void SetFileList(Files* files) { files_ = files; }
-    void SetStatusFilePath(const std::string& path) { statusFilePath_ = path; }
-    const std::string& StatusFilePath() const { return statusFilePath_; }
+    // The status file of the job's own server: the one the job goes to is the
+    // one whose state is tested.
+    std::string StatusFilePath() const;
     // The wizard's buttons the page drives during a submission; not owned.
     void SetWizardButtons(QWidget* next, QWidget* startOver, QWidget* back, QWidget* options);
     // Where questions and file dialogs go; not owned.
@@ -72,8 +74,14 @@ class CSubmitPage : public CWizardPage {
     // The work of the submission under way, nullptr when none.
     BackgroundWork* Work() const { return work_; }
 
-    // Saves the job and the wizard's files to a job file the user chooses.
-    // False when nothing was saved (cancelled or failed; the user was told).
+    // Reads the name, priority and copies typed into the page's job. A count
+    // outside its range is told to the user, with the focus put on its field,
+    // and nothing changes: false.
+    bool TakeEdits();
+
+    // Saves the job as the page shows it, with the wizard's files, to a job file
+    // the user chooses. False when nothing was saved (bad field, cancelled or
+    // failed; the user was told).
     bool SaveJobFile();
 
     bool OnInitDialog() override;
@@ -82,10 +90,11 @@ class CSubmitPage : public CWizardPage {
   private:
     bool Submit(bool disableButtons);
     void EnableButtons(bool enable);
+    // The edits as the submission takes them, nullopt when one is refused.
+    std::optional<SubmitEdits> ReadEdits();
 
     JobDescription job_ = ZeroJob();
     Files* files_ = nullptr;
-    std::string statusFilePath_;
     QPointer<QWidget> next_;
     QPointer<QWidget> startOver_;
     QPointer<QWidget> back_;

@@ -301,6 +301,16 @@ int main(int argc, char** argv) {
         list.hide();
     }
     {
+        // Nothing found: the list says where it looked (here the default root).
+        qputenv("VARNIX_NETWORK_ROOT", "/mnt/varnix");
+        CServerListDlg list(listServices);
+        list.ProbeServers = 1;
+        list.show();
+        Save(&list, out, "server_search_empty");
+        list.hide();
+        qputenv("VARNIX_NETWORK_ROOT", root.toLocal8Bit());
+    }
+    {
         CSearchDlg search;
         search.show();
         Save(&search, out, "search");

@@ -1,6 +1,9 @@
 """The window program end to end, driven through the accessibility bus: a data
 job and a print-only job with a typed label are built in the wizard and
-submitted to a running test server, which completes both.
+submitted to a running test server, which completes both. On the way: Save...
+saves what the submit page shows, a priority out of range is refused with
+nothing placed, and (on a mounted network root) a job file saved for another
+server goes where the window says, while Start Over returns to the current one.
 
 Run inside tests/gui/x_session.sh with /usr/bin/python3; VARNIX_BIN (the build
 folder) and VARNIX_SOURCE (the source folder) say where the programs are.
@@ -60,18 +63,23 @@ class World:
         write(os.path.join(self.src, "photos", "beach.jpg"), "x" * 200000)
         self.server = None
         self.client = None
+        self.others = []
 
     def run(self, *args):
         return subprocess.run([VARNIX] + list(args), env=self.env, capture_output=True,
                               text=True)
 
     def start_server(self):
-        self.server = subprocess.Popen(
-            [TESTSERVER, "--name", self.name, "--root", self.root, "--disc-seconds", "0.05",
-             "--poll-ms", "20", "--quiet"], env=self.env)
-        a.wait_for(lambda: self.run("online", "--server", self.name).returncode == 0, 10,
-                   "the test server to be online")
+        self.server = self.start_test_server(self.name)
         assert self.run("settings", "--server", "\\\\" + self.name).returncode == 0
+
+    def start_test_server(self, name):
+        server = subprocess.Popen(
+            [TESTSERVER, "--name", name, "--root", self.root, "--disc-seconds", "0.05",
+             "--poll-ms", "20", "--quiet"], env=self.env)
+        a.wait_for(lambda: self.run("online", "--server", name).returncode == 0, 10,
+                   "the test server %s to be online" % name)
+        return server
 
     def start_client(self):
         self.client = subprocess.Popen([CLIENT], env=self.env)
@@ -83,14 +91,14 @@ class World:
                               str(self.client.pid)], capture_output=True, text=True)
         return len(out.stdout.split())
 
-    def jobs(self):
-        out = self.run("status", "--server", self.name, "--filter", "all", "--json")
+    def jobs(self, server=None):
+        out = self.run("status", "--server", server or self.name, "--filter", "all", "--json")
         if out.returncode != 0:
             return {}
         return {job["id"]: job["status"] for job in json.loads(out.stdout)["jobs"]}
 
     def close(self):
-        for proc in (self.client, self.server):
+        for proc in [self.client, self.server] + self.others:
             if proc and proc.poll() is None:
                 proc.terminate()
                 try:
@@ -124,11 +132,89 @@ def submit_from_submit_page(app, job_name, send_label):
     answer(app, "your job has been submitted", "No")
 
 
-def print_only_job(app):
+def file_dialog(app, title, path, accept):
+    """Types path into the file dialog of that title and accepts it."""
+    dialog = a.find(app, role="dialog", name=title, showing_only=True, timeout=30)
+    a.set_text(a.find(dialog, role="text", name_contains="File name", showing_only=True), path)
+    a.click(a.find(dialog, role="push button", name=accept, showing_only=True))
+    a.wait_gone(app, role="dialog", name=title)
+
+
+def shown_server(app, server):
+    """The wizard's server label shows server."""
+    a.find(app, role="label", name=server, showing_only=True)
+
+
+def save_what_was_typed(app, world):
+    """On the submit page: the name, priority and copies typed are the ones
+    Save... proposes and writes."""
+    a.set_text(text_field(app, "Job Name:"), "Typed")
+    a.set_text(text_field(app, "Priority:"), "2")
+    a.set_text(text_field(app, "Copies:"), "3")
+    a.click(button(app, "Save..."))
+    dialog = a.find(app, role="dialog", name="Save As", showing_only=True, timeout=30)
+    name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
+    assert a.text(name_box) == "Typed.qjb", a.text(name_box)
+    saved = os.path.join(world.work, "typed.qjb")
+    file_dialog(app, "Save As", saved, "Save")
+    a.wait_for(lambda: os.path.exists(saved), 10, "the job file")
+    shown = json.loads(world.run("show", saved, "--json").stdout)
+    fields = {k: shown.get(k) for k in ("JobID", "Importance", "Copies")}
+    assert fields == {"JobID": "Typed", "Importance": 2, "Copies": 3}, shown
+
+
+def refuse_priority_12(app, world):
+    """Priority 12 is refused where it was typed; nothing reaches the server."""
+    a.set_text(text_field(app, "Job Name:"), "Refused")
+    a.set_text(text_field(app, "Priority:"), "12")
+    a.click(button(app, "Print"))
+    answer(app, "Please enter an integer between 0 and 9.", "OK")
+    time.sleep(1)
+    share = os.path.join(world.root, world.name, "VarnixJobsNW")
+    assert not any(n.startswith("PC7_Refused") for n in os.listdir(share)), os.listdir(share)
+    assert "PC7_Refused" not in world.jobs(), world.jobs()
+    a.set_text(text_field(app, "Priority:"), "4")
+
+
+def job_for_another_server(app, world):
+    """A job file saved for SRV2 goes to SRV2, which the window shows while
+    the job is in hand; Start Over shows the current server again."""
+    world.others.append(world.start_test_server("SRV2"))
+    elsewhere = dict(world.env)
+    elsewhere["VARNIX_REGISTRY"] = os.path.join(world.work, "registry-srv2.ini")
+    data = os.path.join(world.work, "data-srv2")
+    os.makedirs(data)
+    write(elsewhere["VARNIX_REGISTRY"],
+          "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/\r\n" % data)
+    job = os.path.join(world.work, "elsewhere.qjb")
+    for args in (["settings", "--server", "\\\\SRV2"],
+                 ["new", "--type", "print", "--name", "Elsewhere", "--label-text", "Other",
+                  "-o", job]):
+        done = subprocess.run([VARNIX] + args, env=elsewhere, capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+
+    a.click(button(app, "Load Job..."))
+    file_dialog(app, "Open", job, "Open")
+    shown_server(app, "\\\\SRV2")
+    a.click(button(app, "Next"))
+    shown_server(app, "\\\\SRV2")
+    a.click(button(app, "Print"))
+    answer(app, "your job has been submitted", "No")
+    a.wait_for(lambda: world.jobs("SRV2").get("PC7_Elsewhere") == "Completed", 60,
+               "the loaded job to complete on SRV2 (seen: %r)" % world.jobs("SRV2"))
+    assert "PC7_Elsewhere" not in world.jobs(), world.jobs()
+    a.click(button(app, "Start Over..."))
+    answer(app, "Do you want to save your job before starting over?", "No")
+    shown_server(app, "\\\\" + world.name)
+
+
+def print_only_job(app, world):
     a.click(button(app, "Print Only"))
     label = text_field(app, "Insert text to be printed with a standard template...")
     a.set_text(label, "Window test disc\nPrinted only")
     a.click(button(app, "Next"))
+    save_what_was_typed(app, world)
+    refuse_priority_12(app, world)
     submit_from_submit_page(app, "PrintJob", "Print")
 
 
@@ -179,10 +265,12 @@ def main(world=None):
     try:
         world.start_server()
         app = world.start_client()
-        print_only_job(app)
+        print_only_job(app, world)
         # A new job: Start Over asks about saving on the submit page.
         a.click(button(app, "Start Over..."))
         answer(app, "Do you want to save your job before starting over?", "No")
+        if world.env["VARNIX_NETWORK_ROOT"] == world.root:
+            job_for_another_server(app, world)
         data_job(app, world)
 
         a.wait_for(lambda: world.jobs().get("PC7_PrintJob") == "Completed"

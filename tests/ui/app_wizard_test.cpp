@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -276,8 +277,9 @@ class WizardTest : public QObject {
         VerifyPage(*wizard, 141, "Burn!");
         QCOMPARE(GetField(wizard->SubmitPage().Job().LabelText),
                  std::string("typed on the print page"));
+        // The loaded job goes to its own server, the one whose state is tested.
         QCOMPARE(wizard->SubmitPage().StatusFilePath(),
-                 std::string("\\\\SRV1\\VarnixJobsNW\\Status\\QZSTATUS.TXT"));
+                 std::string("\\\\ELSEWHERE\\VarnixJobsNW\\Status\\QZSTATUS.TXT"));
 
         // Back from the submit page: the print page with Next shown and enabled.
         wizard->SubmitPage().Job().Copies = 7;
@@ -384,6 +386,108 @@ class WizardTest : public QObject {
         QVERIFY(LoadJobFile(saved, job, files, quiet));
         QCOMPARE(GetField(job.JobID), std::string("Saved"));
         QCOMPARE(files, Files({"/data/a.txt", "/data/dir"}));
+    }
+
+    // Every way of saving from the submit page saves what it shows.
+    void savingTakesWhatWasTyped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Save...") << "save";
+        QTest::newRow("Start Over, Yes") << "start over";
+        QTest::newRow("close, Yes") << "close";
+    }
+    void savingTakesWhatWasTyped() {
+        QFETCH(QString, how);
+        auto wizard = WizardOnSubmitPage();
+        CSubmitPage& page = wizard->SubmitPage();
+        res::SetWindowText(res::Control(&page, CSubmitPage::kJobName), "Brochure");
+        res::SetWindowText(res::Control(&page, CSubmitPage::kPriority), "2");
+        res::SetWindowText(res::Control(&page, CSubmitPage::kCopies), "25");
+        const std::string saved = dir_->filePath("typed.qjb").toStdString();
+        ui_->QueueAnswer(Answer::Yes);
+        ui_->QueueFile(saved);
+        if (how == "save") {
+            res::ControlAs<QPushButton>(&page, CSubmitPage::kSaveButton)->click();
+        } else if (how == "start over") {
+            wizard->OnStartOver();
+        } else {
+            wizard->close();
+        }
+
+        QCOMPARE(ui_->FileDialogs().size(), std::size_t(1));
+        QCOMPARE(ui_->FileDialogs()[0].titleOrName, std::string("Brochure.qjb"));
+        JobDescription job = ZeroJob();
+        Files files;
+        ScriptedUi quiet;
+        QVERIFY(LoadJobFile(saved, job, files, quiet));
+        QCOMPARE(GetField(job.JobID), std::string("Brochure"));
+        QCOMPARE(job.Importance, 2);
+        QCOMPARE(job.Copies, 25);
+        QCOMPARE(files, Files({"/data/a.txt", "/data/dir"}));
+    }
+
+    // Asked to save a job whose priority cannot be, the user stays to mend it.
+    void saveQuestionWithABadCountStays() {
+        auto wizard = WizardOnSubmitPage();
+        res::SetWindowText(res::Control(&wizard->SubmitPage(), CSubmitPage::kPriority), "12");
+        ui_->QueueAnswer(Answer::Yes);
+        wizard->OnStartOver();
+        QCOMPARE(ui_->LastText(), std::string("Please enter an integer between 0 and 9."));
+        QVERIFY(ui_->FileDialogs().empty());
+        VerifyPage(*wizard, 141, "Burn!");
+        QCOMPARE(wizard->FileList(), Files({"/data/a.txt", "/data/dir"}));
+    }
+
+    // The server the window shows is the one whose state is tested and the one
+    // the job goes to: a loaded job's own, and after Start Over the current one.
+    void shownServerIsWhereTheJobGoes() {
+        const auto writeStatus = [this](const char* server, const char* state) {
+            const QString folder = dir_->filePath(QString("network/%1/VarnixJobsNW").arg(server));
+            QDir().mkpath(folder + "/Status");
+            QFile file(folder + "/Status/QZSTATUS.TXT");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("[System]\r\nSystemStatus=") + state + "\r\n");
+        };
+        writeStatus("SRV1", "Idle");
+        writeStatus("ELSEWHERE", "Offline");
+        const auto shown = [](CWizardDlg& wizard) {
+            return res::WindowText(res::Control(&wizard, 1028)).toStdString();
+        };
+        auto wizard = StartedWizard();
+
+        // Loaded: the job's own server everywhere, its offline state asked about.
+        QVERIFY(wizard->LoadJob(WriteJob("there.qjb", PrintOnly, {}, "There")));
+        QCOMPARE(shown(*wizard), std::string("\\\\ELSEWHERE"));
+        wizard->OnNext();
+        QCOMPARE(wizard->SubmitPage().StatusFilePath(),
+                 std::string("\\\\ELSEWHERE\\VarnixJobsNW\\Status\\QZSTATUS.TXT"));
+        ui_->QueueAnswer(Answer::No);
+        QVERIFY(!wizard->SubmitPage().OnPrint());
+        QCOMPARE(ui_->LastText(), std::string("The server \\\\ELSEWHERE is offline.  Are you "
+                                              "sure you want to submit this job to it?"));
+
+        // Started over: the current server and this computer again.
+        ui_->QueueAnswer(Answer::No);
+        wizard->OnStartOver();
+        VerifyJobTypeScreen(*wizard);
+        QCOMPARE(shown(*wizard), std::string("\\\\SRV1"));
+        QCOMPARE(wizard->CurrentServer(), std::string("\\\\SRV1"));
+        QCOMPARE(wizard->StatusFilePath(),
+                 std::string("\\\\SRV1\\VarnixJobsNW\\Status\\QZSTATUS.TXT"));
+        QCOMPARE(GetField(wizard->Job().Server), std::string("\\\\SRV1"));
+        QCOMPARE(GetField(wizard->Job().ClientID), std::string("DESK7"));
+        wizard->OnPrintOnly();
+        SetField(wizard->PrintPage().Job().LabelText, "Label");
+        wizard->OnNext();
+        CSubmitPage& page = wizard->SubmitPage();
+        QCOMPARE(GetField(page.Job().Server), std::string("\\\\SRV1"));
+        QCOMPARE(page.StatusFilePath(), wizard->StatusFilePath());
+        ui_->Clear();
+        QVERIFY(page.OnPrint());
+        QVERIFY(QFile::exists(dir_->filePath("network/SRV1/VarnixJobsNW/DESK7_Job0.jrq")));
+        QVERIFY(!QDir(dir_->filePath("network/ELSEWHERE/VarnixJobsNW"))
+                     .entryList({"*.jrq"}, QDir::Files)
+                     .size());
+        QCOMPARE(StoredServer(), std::string("\\\\SRV1"));
     }
 
     void closeWithoutQuestionBeforeTheSubmitPage_data() {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "res/dialog_builder.h"
 #include "res/tooltips.h"
 #include "scripted_network.h"
+#include "server/settings.h"
 
 using namespace varnix;
 using namespace varnix::testing;
@@ -175,32 +177,27 @@ class OptionsDialogTest : public QObject {
                    "SetNow=TRUE\r\nMode2=TRUE\r\nSessionAtOnce=TRUE\r\n"
                    "ClientNotify=TRUE\r\nUseMergeFile=TRUE\r\nFileSystem=2\r\n"
                    "BurnSpeed=3\r\n[SHARED_FOLDER]\r\nComputer=\\\\SRV\r\n");
+        // A type without an option leaves that option's stored default alone.
         QTest::newRow("Audio")
             << int(Audio)
             << QByteArray(
                    "[OPTIONS]\r\nVolumeName=OLD\r\nDVD=FALSE\r\nCloseDisc=TRUE\r\n"
-                   "DeleteFolder=TRUE\r\nRejectNotBlank=TRUE\r\n"
-                   "VerifyDisc=FALSE\r\nSetNow=FALSE\r\nMode2=FALSE\r\n"
-                   "SessionAtOnce=FALSE\r\nClientNotify=TRUE\r\n"
-                   "UseMergeFile=TRUE\r\nFileSystem=-1\r\nBurnSpeed=3\r\n"
+                   "DeleteFolder=TRUE\r\nRejectNotBlank=TRUE\r\nClientNotify=TRUE\r\n"
+                   "UseMergeFile=TRUE\r\nBurnSpeed=3\r\n"
                    "[SHARED_FOLDER]\r\nComputer=\\\\SRV\r\n");
-        QTest::newRow("Image")
-            << int(Image)
-            << QByteArray(
-                   "[OPTIONS]\r\nVolumeName=OLD\r\nDVD=TRUE\r\nCloseDisc=FALSE\r\n"
-                   "DeleteFolder=TRUE\r\nRejectNotBlank=TRUE\r\n"
-                   "VerifyDisc=FALSE\r\nSetNow=FALSE\r\nMode2=FALSE\r\n"
-                   "SessionAtOnce=FALSE\r\nClientNotify=TRUE\r\n"
-                   "UseMergeFile=TRUE\r\nFileSystem=-1\r\nBurnSpeed=3\r\n"
-                   "[SHARED_FOLDER]\r\nComputer=\\\\SRV\r\n");
-        QTest::newRow("Print Only")
-            << int(PrintOnly)
-            << QByteArray(
-                   "[OPTIONS]\r\nVolumeName=OLD\r\nDVD=FALSE\r\nCloseDisc=FALSE\r\n"
-                   "DeleteFolder=TRUE\r\nRejectNotBlank=FALSE\r\nVerifyDisc=FALSE\r\n"
-                   "SetNow=FALSE\r\nMode2=FALSE\r\nSessionAtOnce=FALSE\r\nClientNotify=TRUE\r\n"
-                   "UseMergeFile=TRUE\r\nFileSystem=-1\r\nBurnSpeed=-1\r\n"
-                   "[SHARED_FOLDER]\r\nComputer=\\\\SRV\r\n");
+        QTest::newRow("Image") << int(Image)
+                               << QByteArray(
+                                      "[OPTIONS]\r\nVolumeName=OLD\r\nDVD=TRUE\r\n"
+                                      "DeleteFolder=TRUE\r\nRejectNotBlank=TRUE\r\n"
+                                      "VerifyDisc=FALSE\r\nClientNotify=TRUE\r\n"
+                                      "UseMergeFile=TRUE\r\nBurnSpeed=3\r\n"
+                                      "[SHARED_FOLDER]\r\nComputer=\\\\SRV\r\n");
+        QTest::newRow("Print Only") << int(PrintOnly)
+                                    << QByteArray(
+                                           "[OPTIONS]\r\nVolumeName=OLD\r\nDVD=FALSE\r\n"
+                                           "DeleteFolder=TRUE\r\nClientNotify=TRUE\r\n"
+                                           "UseMergeFile=TRUE\r\n"
+                                           "[SHARED_FOLDER]\r\nComputer=\\\\SRV\r\n");
     }
     void setStoresWhatTheBoxesShow() {
         QFETCH(int, type);
@@ -210,33 +207,54 @@ class OptionsDialogTest : public QObject {
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(ReadAll(SettingsPath()), settings);
 
-        // The job holds the same values; only the volume name differs: the
-        // job takes an empty one, the file keeps the old.
+        // What the file took, the job holds too; only the volume name differs:
+        // the job takes an empty one, the file keeps the old.
         const JobOptions& o = dialog->Job().Options;
-        const QByteArray fromJob = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
-                                       .arg(o.DVD)
-                                       .arg(o.CloseDisc)
-                                       .arg(o.DeleteFolder)
-                                       .arg(o.RejectNotBlank)
-                                       .arg(o.VerifyDisc)
-                                       .arg(o.SetNow)
-                                       .arg(o.Mode2)
-                                       .arg(o.SessionAtOnce)
-                                       .arg(o.ClientNotify)
-                                       .arg(o.UseMergeFile)
-                                       .arg(o.FileSystem)
-                                       .arg(o.BurnSpeed)
-                                       .toUtf8();
-        QByteArray fromFile;
+        const QMap<QByteArray, int> fromJob = {{"DVD", o.DVD},
+                                               {"CloseDisc", o.CloseDisc},
+                                               {"DeleteFolder", o.DeleteFolder},
+                                               {"RejectNotBlank", o.RejectNotBlank},
+                                               {"VerifyDisc", o.VerifyDisc},
+                                               {"SetNow", o.SetNow},
+                                               {"Mode2", o.Mode2},
+                                               {"SessionAtOnce", o.SessionAtOnce},
+                                               {"ClientNotify", o.ClientNotify},
+                                               {"UseMergeFile", o.UseMergeFile},
+                                               {"FileSystem", o.FileSystem},
+                                               {"BurnSpeed", o.BurnSpeed}};
         for (const QByteArray& line : settings.split('\n')) {
             const int equals = line.indexOf('=');
-            const QByteArray value = equals < 0 ? QByteArray() : line.mid(equals + 1).trimmed();
-            if (line.startsWith("VolumeName") || value.isEmpty() || line.startsWith("Computer"))
-                continue;
-            fromFile += (value == "TRUE" ? "1" : value == "FALSE" ? "0" : value) + " ";
+            const QByteArray key = line.left(equals);
+            if (equals < 0 || !fromJob.contains(key)) continue;
+            const QByteArray value = line.mid(equals + 1).trimmed();
+            const int stored = value == "TRUE" ? 1 : value == "FALSE" ? 0 : value.toInt();
+            QCOMPARE(fromJob.value(key), stored);
         }
-        QCOMPARE(fromJob, fromFile.trimmed());
         QCOMPARE(QString::fromStdString(GetField(o.VolumeName)), type == Data ? "VOL" : "");
+    }
+
+    // "Set" on a Print Only job, then a data job: its lists and boxes show the
+    // defaults stored before.
+    void printOnlySetKeepsTheDataDefaults() {
+        QFile file(SettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[OPTIONS]\r\nDVD=TRUE\r\nVerifyDisc=TRUE\r\nFileSystem=4\r\n"
+            "BurnSpeed=5\r\nSetNow=TRUE\r\n");
+        file.close();
+        JobDescription job = ZeroJob();
+        Files none;
+        ResetJob(job, none, services_.settingsPath);
+        job.JobType = PrintOnly;
+        res::ControlAs<QPushButton>(Open(job).get(), 1020)->click();
+
+        ResetJob(job, none, services_.settingsPath);
+        job.JobType = Data;
+        auto dialog = Open(job);
+        QCOMPARE(dialog->List(1012)->currentIndex(), 4);
+        QCOMPARE(dialog->List(1017)->currentIndex(), 5);
+        for (int id : {1022, 1018, 1013})
+            QVERIFY2(dialog->Check(id)->isChecked(), qPrintable(QString::number(id)));
     }
 
     void volumeNameCutOrKept_data() {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,7 +44,7 @@ QStringList Headers(QTreeWidget* list) {
 }
 
 void SelectRow(CServerListDlg& dialog, int row) {
-    dialog.List()->topLevelItem(row)->setSelected(true);
+    dialog.List()->setCurrentItem(dialog.List()->topLevelItem(row));
 }
 
 // Probes that wait (up to two seconds) until the test lets them answer.
@@ -132,9 +133,79 @@ class ServerDialogsTest : public QObject {
         CServerListDlg dialog(services_);
         dialog.ProbeServers = probe;
         dialog.Create();
+        dialog.List()->clearSelection();
         dialog.OnSelect();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.Result(), std::string("Unknown"));
+    }
+
+    // Opened, the list has its first row chosen: Enter takes it. Without a row
+    // chosen "Select" is off, so Enter cannot store "Unknown".
+    void enterTakesTheFirstRow_data() {
+        QTest::addColumn<int>("probe");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("search") << 1 << "\\\\SRV1";
+        QTest::newRow("plain list") << 0 << "\\\\SRV1";
+    }
+    void enterTakesTheFirstRow() {
+        QFETCH(int, probe);
+        QFETCH(QString, first);
+        network_->machines = {"SRV1"};
+        CServerListDlg dialog(services_);
+        dialog.ProbeServers = probe;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.EmptyNote());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(dialog.Result()), first);
+
+        CServerListDlg again(services_);
+        again.ProbeServers = probe;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        again.List()->clearSelection();
+        QVERIFY(!res::Control(&again, 1026)->isEnabled());
+        again.List()->setCurrentItem(again.List()->topLevelItem(0));
+        QVERIFY(res::Control(&again, 1026)->isEnabled());
+        again.List()->clearSelection();
+        QTest::keyClick(&again, Qt::Key_Return);
+        QVERIFY(again.result() != QDialog::Accepted);
+    }
+
+    // An empty list says where machines and servers were looked for.
+    void emptyListSaysWhereItLooked_data() {
+        QTest::addColumn<int>("probe");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("search") << 1 << "ROOT"
+                                << "No Varnix server was found in the network root ROOT: each "
+                                   "server's share is a folder ROOT/NAME/VarnixJobsNW.";
+        QTest::newRow("plain list") << 0 << "ROOT"
+                                    << "No machine was found in the network root ROOT.";
+        QTest::newRow("SMB search")
+            << 1 << "smb://"
+            << "No Varnix server was found among the SMB machines named in $VARNIX_SMB_SERVERS "
+               "(SmbServers in the settings file) and those Avahi announces on the network.";
+    }
+    void emptyListSaysWhereItLooked() {
+        QFETCH(int, probe);
+        QFETCH(QString, root);
+        QFETCH(QString, text);
+        const QString rootPath = root == "ROOT" ? root_->path() : root;
+        qputenv("VARNIX_NETWORK_ROOT", rootPath.toLocal8Bit());
+        network_->machines.clear();
+        CServerListDlg dialog(services_);
+        dialog.ProbeServers = probe;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        qputenv("VARNIX_NETWORK_ROOT", root_->path().toLocal8Bit());
+        QCOMPARE(dialog.List()->topLevelItemCount(), 0);
+        QVERIFY(dialog.EmptyNote());
+        QCOMPARE(dialog.EmptyNote()->text(), QString(text).replace("ROOT", rootPath));
+        QVERIFY(dialog.EmptyNote()->isVisible());
+        QCOMPARE(dialog.EmptyNote()->parentWidget(), dialog.List()->viewport());
+        QVERIFY(!res::Control(&dialog, 1026)->isEnabled());
     }
 
     void cancelEscapeAndCloseGiveUnknown_data() {

@@ -459,6 +459,38 @@ class StatusDialogTest : public QObject {
         }
     }
 
+    // A long failure text, cut to fit its label, is its tip whole; a short one
+    // keeps the box's (none). A long status cut in the list is the cell's tip.
+    void longTextsCanBeReadWhole() {
+        // As long as the status file's field allows.
+        const QString failure =
+            "Failed: the recorder in drive 2 reported a medium error at sector 183442 while "
+            "writing track 1";
+        WriteStatus("SRV",
+                    StatusText({{"PC1_Alpha", "PC1", failure}, {"PC1_Beta", "PC1", "Ok"}}, {}));
+        auto dialog = Open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QWidget* status = res::Control(dialog.get(), CStatusDlg::kCurrentStatus);
+        QCOMPARE(Label(dialog.get(), CStatusDlg::kCurrentStatus), failure);
+        const auto tipAt = [&](QPoint pos) {
+            return res::ToolTipTextAt(dialog.get(), pos).value_or("(none)");
+        };
+        QCOMPARE(tipAt(status->geometry().center()), failure);
+
+        QTreeWidget* list = dialog->List();
+        const QRect cell = list->visualRect(list->model()->index(0, 2));
+        const QPoint inCell = list->viewport()->mapTo(dialog.get(), cell.center());
+        QCOMPARE(tipAt(inCell), failure);
+
+        dialog->List()->setCurrentItem(dialog->List()->topLevelItem(1));
+        QCOMPARE(Label(dialog.get(), CStatusDlg::kCurrentStatus), QString("Ok"));
+        QCOMPARE(tipAt(status->geometry().center()), QString("(none)"));
+        const QPoint shortCell = list->viewport()->mapTo(
+            dialog.get(), list->visualRect(list->model()->index(1, 2)).center());
+        QCOMPARE(tipAt(shortCell), QString("Jobs that reside on the current server."));
+    }
+
     void toolTips_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<QString>("tip");

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include "helpers/scripted_ui.h"
 #include "job/local_items.h"
 #include "res/dialog_builder.h"
+#include "res/tooltips.h"
 #include "wizard/files_page.h"
 
 using namespace varnix;
@@ -236,6 +238,29 @@ class FilesPageTest : public QObject {
         QCOMPARE(f.Text(1061), QString("0.04 MB"));
         QVERIFY(!f.page.SizesPending());
         QCOMPARE(f.list()->topLevelItem(0)->icon(0).isNull(), false);
+    }
+
+    // A path too long for its column keeps both ends in view, its column can
+    // be widened, and the tip over it shows it whole.
+    void longPathCanBeReadWhole() {
+        const QString deep = dir_->Folder(
+            "a folder with a rather long name/and another one below it/and a third for good "
+            "measure/the files of the job");
+        const QString path = dir_->Make(
+            "a folder with a rather long name/and another one below it/and a third for good "
+            "measure/the files of the job/final report.txt");
+        Q_UNUSED(deep);
+        Fixture f(Data, false, {S(path)});
+        f.host.resize(f.page.size());
+        f.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+        CDropListCtrl* list = f.list();
+        QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+        QCOMPARE(list->header()->sectionResizeMode(2), QHeaderView::Interactive);
+        const QRect cell = list->visualRect(list->model()->index(0, 2));
+        QVERIFY(list->fontMetrics().horizontalAdvance(path) > cell.width());
+        const QPoint at = list->viewport()->mapTo(&f.page, cell.center());
+        QCOMPARE(res::ToolTipTextAt(&f.page, at).value_or("(none)"), path);
     }
 
     void rowRemovedBeforeItsSizeCountsNothing() {

@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "helpers/modal_answer.h"
 #include "helpers/scripted_ui.h"
 #include "helpers/test_clock.h"
+#include "job/job_file.h"
 #include "res/basic_controls.h"
 #include "res/dialog_builder.h"
 #include "wizard/background_work.h"
@@ -126,7 +128,6 @@ class SubmitPageTest : public QObject {
         files_ = {dir_->filePath("src/a.txt").toStdString(),
                   dir_->filePath("src/dir").toStdString()};
         page_->SetFileList(&files_);
-        page_->SetStatusFilePath("\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT");
         page_->show();
         host_->show();
     }
@@ -197,7 +198,7 @@ class SubmitPageTest : public QObject {
 
     void goSubmitsWithTheButtonsOff() {
         ShowDataJob();
-        SetText(CSubmitPage::kCopies, "");  // emptied by the user: 0 copies
+        SetText(CSubmitPage::kCopies, " 3 ");  // blanks around the digits are no matter
         SetText(CSubmitPage::kPriority, "2");
         std::vector<bool> enabledAtQuestion;
         ui_->whileAsked = [&](const std::string&) {
@@ -213,12 +214,87 @@ class SubmitPageTest : public QObject {
         QVERIFY(QFile::exists(share_ + "/PC7_Job0.jrq"));
         QVERIFY(QFile::exists(share_ + "/PC7_Job0/Data/dir/b.txt"));
         // The page's job keeps what was submitted; the status window saw it.
-        QCOMPARE(page_->Job().Copies, 0);
+        QCOMPARE(page_->Job().Copies, 3);
         QCOMPARE(page_->Job().Importance, 2);
         QCOMPARE(GetField(page_->Job().JobID), std::string("Job0"));
         QCOMPARE(statusShown_.size(), size_t(1));
         QCOMPARE(GetField(statusShown_[0].JobID), std::string("Job0"));
         QCOMPARE(page_->JobNameCounter(), 1);
+    }
+
+    // "Save..." saves the job as the page shows it, under the name typed.
+    void saveTakesWhatWasTyped() {
+        ShowDataJob();
+        std::memcpy(page_->Job().LeadMarker, "    ", 4);
+        std::memcpy(page_->Job().TrailMarker, "////", 4);
+        SetText(CSubmitPage::kJobName, "Brochure");
+        SetText(CSubmitPage::kPriority, "2");
+        SetText(CSubmitPage::kCopies, "25");
+        const std::string path = dir_->filePath("brochure.qjb").toStdString();
+        ui_->QueueFile(path);
+        QTest::mouseClick(res::ControlAs<QPushButton>(page_, CSubmitPage::kSaveButton),
+                          Qt::LeftButton);
+
+        QCOMPARE(ui_->FileDialogs().size(), std::size_t(1));
+        QCOMPARE(ui_->FileDialogs()[0].titleOrName, std::string("Brochure.qjb"));
+        JobDescription saved = ZeroJob();
+        Files files;
+        ScriptedUi quiet;
+        QVERIFY(LoadJobFile(path, saved, files, quiet));
+        QCOMPARE(GetField(saved.JobID), std::string("Brochure"));
+        QCOMPARE(saved.Importance, 2);
+        QCOMPARE(saved.Copies, 25);
+        QCOMPARE(files, files_);
+        QVERIFY(ui_->Messages().empty());
+    }
+
+    // A count its spin cannot take is refused where it was typed, whichever
+    // button reads it: one message, the focus on the field, nothing placed or saved.
+    void countsOutOfRangeAreRefused_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString copies = "Please enter an integer between 1 and 10000.";
+        const QString priority = "Please enter an integer between 0 and 9.";
+        QTest::newRow("copies emptied") << CSubmitPage::kCopies << "" << copies;
+        QTest::newRow("no copies") << CSubmitPage::kCopies << "0" << copies;
+        QTest::newRow("too many copies") << CSubmitPage::kCopies << "10001" << copies;
+        QTest::newRow("priority 12") << CSubmitPage::kPriority << "12" << priority;
+        QTest::newRow("priority emptied") << CSubmitPage::kPriority << "" << priority;
+        QTest::newRow("negative priority") << CSubmitPage::kPriority << "-1" << priority;
+        QTest::newRow("priority not a number") << CSubmitPage::kPriority << "2x" << priority;
+    }
+    void countsOutOfRangeAreRefused() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const struct {
+            const char* name;
+            std::int32_t type;
+            std::function<bool()> press;
+        } buttons[] = {{"Go", Data, [this] { return page_->OnGo(); }},
+                       {"Print", PrintOnly, [this] { return page_->OnPrint(); }},
+                       {"Save", Data, [this] { return page_->SaveJobFile(); }}};
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        for (const auto& button : buttons) {
+            ShowDataJob(button.type);
+            ui_->Clear();
+            SetText(field, text);
+            res::Control(page_, CSubmitPage::kJobName)->setFocus();
+            ui_->QueueFile(dir_->filePath("never.qjb").toStdString());
+            QVERIFY2(!button.press(), button.name);
+            QCOMPARE(ui_->Messages().size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(ui_->LastText()), message);
+            QCOMPARE(ui_->Messages()[0].caption, std::string("Error"));
+            QVERIFY2(res::Control(page_, field)->hasFocus(), button.name);
+            QVERIFY(ui_->FileDialogs().empty());
+            QVERIFY(!QFile::exists(share_ + "/PC7_Job0.jrq"));
+            QVERIFY(!QFile::exists(dir_->filePath("never.qjb")));
+            QCOMPARE(page_->JobNameCounter(), 0);
+            QCOMPARE(page_->Job().Copies, 1);
+            QCOMPARE(page_->Job().Importance, 4);
+        }
     }
 
     void printButtonLeavesTheButtonsOn() {

@@ -10,7 +10,8 @@ std::unique_ptr<ModalAnswer> SelectInServerList(int row) {
     return std::make_unique<ModalAnswer>([row](QWidget* modal) {
         auto* list = qobject_cast<CServerListDlg*>(modal);
         if (!list) return;
-        if (row >= 0) list->List()->topLevelItem(row)->setSelected(true);
+        list->List()->clearSelection();
+        if (row >= 0) list->List()->setCurrentItem(list->List()->topLevelItem(row));
         list->OnSelect();
     });
 }
