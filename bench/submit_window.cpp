@@ -100,7 +100,6 @@ struct Setup {
         page->SetClock(&clock);
         page->SetComputerName([] { return std::optional<std::string>("PC7"); });
         page->SetFileList(&files);
-        page->SetStatusFilePath("\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT");
         JobDescription& job = page->Job();
         job.JobType = Data;
         SetField(job.Server, "\\\\SRV");
