@@ -159,6 +159,26 @@ bool Within(const std::string& path, const std::string& folder) {
     return path.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Calls each(folder's descriptor, name) for the entries of a local folder but
+// "." and "..". 0 or the error number of opening or reading it.
+int EachEntry(const std::string& folder, const std::function<void(int, const char*)>& each) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return LastError();
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = item->d_name;
+        if (name != "." && name != "..") each(::dirfd(dir), item->d_name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
 std::string Joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return {};
     return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -275,23 +295,11 @@ class TreeCopier {
 
         std::vector<Child> children;
         {
-            DIR* dir = ::opendir(from.c_str());
-            if (!dir) return Fault(from, LastError());
-            int error = 0;
-            for (;;) {
-                errno = 0;
-                const dirent* item = ::readdir(dir);
-                if (!item) {
-                    error = errno;
-                    break;
-                }
-                const std::string_view name = item->d_name;
-                if (name == "." || name == "..") continue;
-                Child& child = children.emplace_back(Child{std::string(name), {}, 0});
-                if (::fstatat(::dirfd(dir), item->d_name, &child.st, AT_SYMLINK_NOFOLLOW) != 0)
+            const int error = EachEntry(from, [&](int dir, const char* name) {
+                Child& child = children.emplace_back(Child{name, {}, 0});
+                if (::fstatat(dir, name, &child.st, AT_SYMLINK_NOFOLLOW) != 0)
                     child.error = LastError();
-            }
-            ::closedir(dir);
+            });
             if (error != 0) return Fault(from, error);
         }
         if (walked_.empty()) folderSources_.push_back(from);
@@ -506,25 +514,12 @@ int ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
         for (auto& [name, folder] : listed) entries.push_back({std::move(name), folder});
         return error;
     }
-    DIR* dir = ::opendir(local.c_str());
-    if (!dir) return LastError();
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* item = ::readdir(dir);
-        if (!item) {
-            error = errno;
-            break;
-        }
-        const std::string_view name = item->d_name;
-        if (name == "." || name == "..") continue;
+    return EachEntry(local, [&](int dir, const char* name) {
         struct stat st {};
-        const bool folder = ::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                            S_ISDIR(st.st_mode);
-        entries.push_back({std::string(name), folder});
-    }
-    ::closedir(dir);
-    return error;
+        const bool folder =
+            ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back({name, folder});
+    });
 }
 
 int ModificationTime(const std::string& path, std::time_t& mtime) {
