@@ -1,12 +1,14 @@
 // The password dialog for a share that refused a guest: what it shows, what it
 // keeps, and that a cancel or a missing user name keeps nothing.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "dialogs/smb_password_dlg.h"
 #include "helpers/modal_answer.h"
+#include "platform/keyring.h"
 
 using namespace varnix;
 using varnix::testing::ModalAnswer;
@@ -17,6 +19,7 @@ class SmbPasswordDialogTest : public QObject {
     void cleanup() { platform::SetSmbCredentials(std::nullopt); }
     void showsWhyAndHidesThePassword();
     void keepsWhatWasTypedOnlyWhenAcceptedWithAUser();
+    void remembersInTheKeyringOnlyWhenTicked();
 };
 
 void SmbPasswordDialogTest::showsWhyAndHidesThePassword() {
@@ -61,6 +64,42 @@ void SmbPasswordDialogTest::keepsWhatWasTypedOnlyWhenAcceptedWithAUser() {
         auto answer = ModalAnswer::Reject();
         QVERIFY(!SmbPasswordDialog::AskAndKeep(QStringLiteral("refused"), nullptr));
         QVERIFY(answer->Answered());
+    }
+}
+
+void SmbPasswordDialogTest::remembersInTheKeyringOnlyWhenTicked() {
+    {
+        SmbPasswordDialog dialog(QStringLiteral("refused"));
+        // Offered only where a Secret Service answers.
+        QCOMPARE(dialog.RememberBox() != nullptr, platform::KeyringAvailable());
+    }
+    if (qgetenv("VARNIX_TEST_KEYRING") != "present")
+        QSKIP("with a keyring: run by tests/e2e/smb_keyring.sh");
+    QVERIFY(platform::KeyringAvailable());
+    const auto answer = [](const QString& user, bool remember) {
+        return std::make_unique<ModalAnswer>([=](QWidget* modal) {
+            auto* dialog = qobject_cast<SmbPasswordDialog*>(modal);
+            QVERIFY(dialog && dialog->RememberBox());
+            dialog->UserEdit()->setText(user);
+            dialog->PasswordEdit()->setText(QStringLiteral("typed pw"));
+            dialog->RememberBox()->setChecked(remember);
+            dialog->accept();
+        });
+    };
+    {
+        auto typed = answer(QStringLiteral("jo"), false);
+        QVERIFY(SmbPasswordDialog::Ask(QStringLiteral("refused"), "SRV2/VarnixJobsNW", nullptr));
+        QVERIFY(!platform::KeyringFind("SRV2/VarnixJobsNW"));
+    }
+    {
+        auto typed = answer(QStringLiteral("kim"), true);
+        const auto given =
+            SmbPasswordDialog::Ask(QStringLiteral("refused"), "SRV2/VarnixJobsNW", nullptr);
+        QVERIFY(given);
+        const auto kept = platform::KeyringFind("SRV2/VarnixJobsNW");
+        QVERIFY(kept);
+        QCOMPARE(QString::fromStdString(kept->user), QStringLiteral("kim"));
+        QCOMPARE(QString::fromStdString(kept->password), QStringLiteral("typed pw"));
     }
 }
 
