@@ -31,4 +31,8 @@ for test in ProbeNeverAsksAndAGivenPasswordOpensTheShareAskingOnce \
     expect_exit 0 "$core" --gtest_filter="SmbShareAsks.$test"
     grep -qF "[  PASSED  ] 1 test" "$work/out" || fail "$test did not run: $(cat "$work/out")"
 done
+# The window's asker: the dialog on the windows' thread for a read on another.
+QT_QPA_PLATFORM=offscreen expect_exit 0 "$VARNIX_BIN/tests/ui/dialogs_smb_password_test"
+grep -qF "PASS   : SmbPasswordDialogTest::aShareReadOnAnotherThreadAsksOnTheWindowsThreadOnce" "$work/out" ||
+    fail "the window's asker: $(cat "$work/out")"
 echo "smb ask: ok"
