@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "controls/splash_wnd.h"
 #include "dialogs/qt_user_interface.h"
+#include "dialogs/smb_password_dlg.h"
 #include "platform/process.h"
 
 namespace varnix {
@@ -20,6 +21,8 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     // other, and what a killed run left behind goes.
     platform::IgnoreFileSizeSignal();
     platform::RemoveStaleTemporaries(used.GetSettingsPath());
+    // A share that refuses a guest asks for a password wherever it is read.
+    SmbPasswordDialog::InstallAsker();
 
     CWizardDlg wizard(used);
     if (line.OpensFile()) wizard.SetStartJob(line.fileName);

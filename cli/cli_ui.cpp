@@ -46,7 +46,11 @@ platform::Answer CliUi::Message(const std::string& text, const std::string& capt
             answer = yes_ ? platform::Answer::Yes : platform::Answer::Cancel;
             break;
     }
-    std::cerr << "  (answered " << AnswerName(answer) << ")\n";
+    std::cerr << "  (answered " << AnswerName(answer);
+    if (buttons == platform::Buttons::OkCancel && answer == platform::Answer::Cancel &&
+        !okFlag_.empty())
+        std::cerr << "; " << okFlag_ << " answers OK";
+    std::cerr << ")\n";
     return answer;
 }
 

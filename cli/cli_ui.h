@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/ui.h"
 
@@ -13,7 +14,10 @@ class CliUi : public platform::UserInterface {
   public:
     // yes answers Yes/No questions (and Yes/No/Cancel with Yes; without it they
     // get No and Cancel); ok answers OK/Cancel questions with OK (else Cancel).
-    CliUi(bool yes, bool ok) : yes_(yes), ok_(ok) {}
+    // okFlag names the flag that gives ok: an OK/Cancel question answered
+    // Cancel says that it would answer OK.
+    CliUi(bool yes, bool ok, std::string okFlag = {})
+        : yes_(yes), ok_(ok), okFlag_(std::move(okFlag)) {}
 
     platform::Answer Message(const std::string& text, const std::string& caption,
                              platform::Buttons buttons) override;
@@ -24,6 +28,7 @@ class CliUi : public platform::UserInterface {
   private:
     bool yes_;
     bool ok_;
+    std::string okFlag_;
     int errors_ = 0;
 };
 

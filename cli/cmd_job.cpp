@@ -465,7 +465,7 @@ int RunSubmit(const Args& args) {
     // --overwrite answers the job folder's question only: two entries of the
     // same name in the copy would otherwise silently lose one.
     platform::NoteInterrupts();
-    CliUi ui(args.Has("--yes"), args.Has("--overwrite"));
+    CliUi ui(args.Has("--yes"), args.Has("--overwrite"), "--overwrite");
     ProgressBar progress(args.Has("--replace-same-name"));
     SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress,
                       kChooseServerOnCommandLine};

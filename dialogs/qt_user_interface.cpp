@@ -75,7 +75,8 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
     }
     box.setEscapeButton(escape);
     box.exec();
-    if (!problem.empty())
+    // A question for the share cancelled before is not asked again in this run.
+    if (!problem.empty() && !platform::SmbPasswordDeclined(platform::SmbAccessProblemShare()))
         SmbPasswordDialog::AskAndKeep(QString::fromStdString(problem), owner_.data());
     QAbstractButton* clicked = box.clickedButton();
     QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : escape;

@@ -1,10 +1,15 @@
 #include "dialogs/smb_password_dlg.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include "platform/keyring.h"
 
 namespace varnix {
 
@@ -22,6 +27,10 @@ SmbPasswordDialog::SmbPasswordDialog(const QString& problem, QWidget* parent)
     form->addRow(tr("&User name:"), user_);
     form->addRow(tr("&Password:"), password_);
     form->addRow(tr("&Domain:"), domain_);
+    if (platform::KeyringAvailable()) {
+        remember_ = new QCheckBox(tr("&Remember in the keyring"), this);
+        form->addRow(QString(), remember_);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -38,13 +47,42 @@ std::optional<platform::SmbCredentials> SmbPasswordDialog::Credentials() const {
                                     domain_->text().trimmed().toStdString()};
 }
 
-bool SmbPasswordDialog::AskAndKeep(const QString& problem, QWidget* parent) {
+std::optional<platform::SmbCredentials> SmbPasswordDialog::Ask(const QString& problem,
+                                                               const std::string& share,
+                                                               QWidget* parent) {
     SmbPasswordDialog dialog(problem, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     auto credentials = dialog.Credentials();
+    if (credentials && !share.empty() && dialog.remember_ && dialog.remember_->isChecked())
+        platform::KeyringKeep(share, *credentials);
+    return credentials;
+}
+
+bool SmbPasswordDialog::AskAndKeep(const QString& problem, QWidget* parent) {
+    const std::string share = platform::SmbAccessProblemShare();
+    auto credentials = Ask(problem, share, parent);
     if (!credentials) return false;
-    platform::SetSmbCredentials(std::move(credentials));
+    if (share.empty())
+        platform::SetSmbCredentials(std::move(credentials));
+    else
+        platform::SetSmbShareCredentials(share, std::move(*credentials));
     return true;
+}
+
+void SmbPasswordDialog::InstallAsker() {
+    platform::SetSmbPasswordAsker([](const std::string& share, const std::string& problem) {
+        std::optional<platform::SmbCredentials> answer;
+        const auto ask = [&] {
+            answer = Ask(QString::fromStdString(problem), share, QApplication::activeWindow());
+        };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return answer;
+        if (QThread::currentThread() == app->thread())
+            ask();
+        else
+            QMetaObject::invokeMethod(app, ask, Qt::BlockingQueuedConnection);
+        return answer;
+    });
 }
 
 }  // namespace varnix

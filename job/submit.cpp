@@ -112,7 +112,9 @@ class ShareCleanup {
             return Error(ui_, text);
         const std::string why =
             error == ENOENT ? "the share cannot be reached" : std::strerror(error);
-        return Error(ui_, text + FormatText(kJobFolderLeft, place_.jobFolder, why));
+        std::string shown = place_.jobFolder;  // named as a folder is, without its separator
+        while (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+        return Error(ui_, text + FormatText(kJobFolderLeft, shown, why));
     }
 
     // A copy of a print file into the share; a failure is reported naming the file.

@@ -45,6 +45,26 @@ std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path, st
 // place of the file's. nullopt forgets them. Kept in memory only.
 void SetSmbCredentials(std::optional<SmbCredentials> credentials);
 
+// Credentials for the one share "NAME/SHARE" (the window's password dialog
+// after an error, or the keyring's); they come before all others there.
+void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials);
+
+// Asks the user for a user name and password for the share "NAME/SHARE"
+// (problem: why it refused), from any thread, with the library not held;
+// nullopt when none are given.
+using SmbPasswordAsker = std::function<std::optional<SmbCredentials>(const std::string& share,
+                                                                     const std::string& problem)>;
+// Where a share refuses a guest and no credentials are at hand, the access asks
+// the asker (the window's), once per share and run; share probes never ask.
+void SetSmbPasswordAsker(SmbPasswordAsker asker);
+
+// Whether the asker's question for share ("NAME/SHARE") was cancelled in this run.
+bool SmbPasswordDeclined(const std::string& share);
+
+// "NAME/SHARE" of the share of the last refused access, as written; empty
+// when SmbAccessProblem() is.
+std::string SmbAccessProblemShare();
+
 // Why the last refused access was refused, for a message: the credentials
 // file that was refused, or the share that refused the user name and password.
 // Empty when there is nothing to add. Never holds a password.

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/keyring.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
 
@@ -31,7 +32,11 @@ struct State {
     SMBCCTX* user = nullptr;
     SmbCredentials userCredentials;  // those user was made with
     std::optional<SmbCredentials> given;
+    // Asked for one share, or found in the keyring for it (by ShareKey).
+    std::map<std::string, SmbCredentials> shareCredentials;
     std::set<std::string> userShares;
+    SmbPasswordAsker asker;
+    std::set<std::string> asked;  // shares asked for in this run
     std::map<std::string, std::chrono::steady_clock::time_point> unanswered;
 };
 
@@ -40,6 +45,8 @@ struct State {
 struct Problem {
     std::mutex mutex;
     std::string text;
+    std::string share;               // "NAME/SHARE" of the share that refused
+    std::set<std::string> declined;  // shares whose question was cancelled (ShareKey)
 };
 
 Problem& TheProblem() {
@@ -47,10 +54,11 @@ Problem& TheProblem() {
     return problem;
 }
 
-void SetProblem(std::string text) {
+void SetProblem(std::string text, std::string share = {}) {
     Problem& problem = TheProblem();
     std::lock_guard lock(problem.mutex);
     problem.text = std::move(text);
+    problem.share = std::move(share);
 }
 
 State& TheState() {
@@ -112,9 +120,14 @@ void GuestAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, int u
     Copy(password, passwordSize, "");
 }
 
-void UserAuth(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
-              char* user, int userSize, char* password, int passwordSize) {
+// Called by the library with Lock() held.
+void UserAuth(SMBCCTX* context, const char* server, const char* share, char* workgroup,
+              int workgroupSize, char* user, int userSize, char* password, int passwordSize) {
     const auto* credentials = static_cast<const SmbCredentials*>(smbc_getOptionUserData(context));
+    const State& state = TheState();
+    const auto own = state.shareCredentials.find(
+        Lower(std::string(server ? server : "") + "/" + (share ? share : "")));
+    if (own != state.shareCredentials.end()) credentials = &own->second;
     if (!credentials) return;
     if (!credentials->domain.empty()) Copy(workgroup, workgroupSize, credentials->domain);
     Copy(user, userSize, credentials->user);
@@ -132,7 +145,7 @@ SMBCCTX* NewContext(SmbCredentials* credentials) {
     smbc_setOptionNoAutoAnonymousLogin(context, credentials ? 1 : 0);
     smbc_setOptionUserData(context, credentials);
     smbc_setFunctionAuthDataWithContext(context, credentials ? UserAuth : GuestAuth);
-    smbc_setPort(context, static_cast<std::uint16_t>(EnvNumber("VARNIX_SMB_PORT", 445, 1, 65535)));
+    smbc_setPort(context, static_cast<std::uint16_t>(smb::internal::SmbPort()));
     smbc_setTimeout(context, SmbTimeoutSeconds() * 1000);
     if (!smbc_init_context(context)) {
         const int error = errno ? errno : EIO;
@@ -149,15 +162,24 @@ void DropUserContext(State& state) {
     state.userShares.clear();
 }
 
-// The credentials to use as the user: those given, else the file's.
-std::optional<SmbCredentials> UserCredentials(State& state, std::string& problem) {
+// The credentials to use as the user on the share of url: those asked for
+// it, else those given, else the file's, else the keyring's for it.
+std::optional<SmbCredentials> UserCredentials(State& state, const std::string& url,
+                                              std::string& problem) {
+    if (const auto own = state.shareCredentials.find(ShareKey(url));
+        own != state.shareCredentials.end())
+        return own->second;
     if (state.given) return state.given;
     const std::string path = SmbCredentialsPath();
     auto credentials = ReadSmbCredentialsFile(path, problem);
-    if (!credentials && problem.empty())
-        problem = "a user name and password for it can be given in " + path +
-                  " (username= and password= lines, readable by its owner alone)";
-    return credentials;
+    if (credentials || !problem.empty()) return credentials;
+    if (auto kept = KeyringFind(ShareKey(url))) {
+        state.shareCredentials[ShareKey(url)] = *kept;
+        return kept;
+    }
+    problem = "a user name and password for it can be given in " + path +
+              " (username= and password= lines, readable by its owner alone)";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -233,8 +255,35 @@ void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
     auto lock = smb::internal::Lock();
     State& state = TheState();
     state.given = std::move(credentials);
+    state.shareCredentials.clear();
     DropUserContext(state);
     SetProblem({});
+}
+
+void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials) {
+    auto lock = smb::internal::Lock();
+    State& state = TheState();
+    // The library asks for them at its next connection to the share; a
+    // context left in place keeps the files open on it usable.
+    state.shareCredentials[Lower(share)] = std::move(credentials);
+    SetProblem({});
+}
+
+void SetSmbPasswordAsker(SmbPasswordAsker asker) {
+    auto lock = smb::internal::Lock();
+    TheState().asker = std::move(asker);
+}
+
+bool SmbPasswordDeclined(const std::string& share) {
+    Problem& problem = TheProblem();
+    std::lock_guard lock(problem.mutex);
+    return problem.declined.count(Lower(share)) > 0;
+}
+
+std::string SmbAccessProblemShare() {
+    Problem& problem = TheProblem();
+    std::lock_guard lock(problem.mutex);
+    return problem.share;
 }
 
 std::string SmbAccessProblem() {
@@ -265,6 +314,8 @@ std::string SmbUrl(std::string_view local) {
 
 namespace smb::internal {
 
+int SmbPort() { return EnvNumber("VARNIX_SMB_PORT", 445, 1, 65535); }
+
 std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(Mutex()); }
 
 SMBCCTX* ContextFor(const std::string& url, bool asUser) {
@@ -275,13 +326,14 @@ SMBCCTX* ContextFor(const std::string& url, bool asUser) {
     }
     if (!state.user) {
         std::string problem;
-        const auto credentials = UserCredentials(state, problem);
+        const auto credentials = UserCredentials(state, url, problem);
         if (!credentials) {
-            SetProblem(ShareText(url) + " refused access to a guest; " + problem);
+            SetProblem(ShareText(url) + " refused access to a guest; " + problem, ShareOf(url));
             errno = EACCES;
             return nullptr;
         }
-        state.userCredentials = *credentials;
+        // Those of one share are found by the library's question for that share.
+        state.userCredentials = state.given.value_or(*credentials);
         state.user = NewContext(&state.userCredentials);
     }
     return state.user;
@@ -292,11 +344,12 @@ bool NeedsUser(const std::string& url) { return TheState().userShares.count(Shar
 bool TryUser(const std::string& url, bool writeRefused) {
     State& state = TheState();
     std::string problem;
-    if (!state.user && !UserCredentials(state, problem)) {
+    if (!UserCredentials(state, url, problem)) {
         SetProblem(ShareText(url) +
-                   (writeRefused ? " does not allow a guest to write there; "
-                                 : " refused access to a guest; ") +
-                   problem);
+                       (writeRefused ? " does not allow a guest to write there; "
+                                     : " refused access to a guest; ") +
+                       problem,
+                   ShareOf(url));
         return false;
     }
     state.userShares.insert(ShareKey(url));
@@ -307,12 +360,46 @@ void AccessGranted() { SetProblem({}); }
 
 void UserRefused(const std::string& url, bool writeRefused) {
     State& state = TheState();
-    const std::string user = "the user " + state.userCredentials.user +
-                             (state.given ? std::string() : " of " + SmbCredentialsPath());
+    std::string user = "the user " + state.userCredentials.user +
+                       (state.given ? std::string() : " of " + SmbCredentialsPath());
+    if (const auto own = state.shareCredentials.find(ShareKey(url));
+        own != state.shareCredentials.end()) {
+        user = "the user " + own->second.user;
+        // Refused: the next try takes what is given anew.
+        if (!writeRefused) state.shareCredentials.erase(own);
+    }
     if (writeRefused)
-        SetProblem(ShareText(url) + " does not allow " + user + " to write there");
+        SetProblem(ShareText(url) + " does not allow " + user + " to write there", ShareOf(url));
     else
-        SetProblem(ShareText(url) + " refused access to " + user + " (a wrong password?)");
+        SetProblem(ShareText(url) + " refused access to " + user + " (a wrong password?)",
+                   ShareOf(url));
+}
+
+std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& url) {
+    State& state = TheState();
+    if (!state.asker || !state.asked.insert(ShareKey(url)).second) return {};
+    std::string problem;
+    {
+        Problem& last = TheProblem();
+        std::lock_guard lock(last.mutex);
+        problem = last.text;
+    }
+    return [asker = state.asker, share = ShareOf(url), problem] {
+        auto answer = asker(share, problem);
+        if (!answer) {
+            Problem& last = TheProblem();
+            std::lock_guard lock(last.mutex);
+            last.declined.insert(Lower(share));
+        }
+        return answer;
+    };
+}
+
+void KeepShareCredentials(const std::string& url, SmbCredentials credentials) {
+    State& state = TheState();
+    state.shareCredentials[ShareKey(url)] = std::move(credentials);
+    state.userShares.insert(ShareKey(url));
+    SetProblem({});
 }
 
 void WriteRefused(const std::string& url) {

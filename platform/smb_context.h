@@ -2,8 +2,13 @@
 
 #include <libsmbclient.h>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/smb.h"
 
 // The library's state shared by the SMB file services and the share probe.
 // libsmbclient is not safe to call from two threads at once: every call into
@@ -27,6 +32,14 @@ bool NeedsUser(const std::string& url);
 // guest in and refused only a write. Lock() held.
 bool TryUser(const std::string& url, bool writeRefused);
 
+// The question for the share of url when SetSmbPasswordAsker() gave one and
+// the share has not been asked for in this run; empty otherwise. The question
+// must be asked with Lock() released. Lock() held.
+std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& url);
+
+// Keeps the answer to the question for the share of url. Lock() held.
+void KeepShareCredentials(const std::string& url, SmbCredentials credentials);
+
 // Forgets why an earlier access was refused. Lock() held.
 void AccessGranted();
 
@@ -45,5 +58,19 @@ std::string ShareUrl(const std::string& url);
 // second wait for each entry. ETIMEDOUT while that lasts, else 0. Lock() held.
 int Unanswered(const std::string& url);
 void MarkUnanswered(const std::string& url);
+
+// The port of $VARNIX_SMB_PORT, else 445.
+int SmbPort();
+
+// Whether a machine answers at the SMB port, asked without the library and
+// without Lock(): a connect and a NEGOTIATE that give up after kReachWaitMs
+// (or the time-out, when shorter), so that a silent machine never holds the
+// library while the share probes of live ones wait. StartReachChecks() asks
+// each machine on a thread of its own; AwaitReach() waits for the answer for
+// one (asking now when no answer is running or a few seconds old): 0 when
+// something answered, else the error number.
+inline constexpr int kReachWaitMs = 1500;
+void StartReachChecks(const std::vector<std::string>& machines);
+int AwaitReach(const std::string& machine);
 
 }  // namespace varnix::platform::smb::internal

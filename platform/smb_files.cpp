@@ -21,6 +21,9 @@ int Errno() { return errno != 0 ? errno : EIO; }
 
 enum class Access { Read, Write };
 
+// Set while this thread probes a share: a search never asks for a password.
+thread_local bool tProbing = false;
+
 // Whether the share of url lets context in: a refused write is then a refusal
 // of the write, not of the user. Lock() held.
 bool ShareLetsIn(SMBCCTX* context, const std::string& url) {
@@ -52,6 +55,19 @@ int WithShare(const std::string& url, Access access, Op op) {
             if (!asUser && internal::TryUser(url, writeRefused)) {
                 asUser = true;
                 continue;
+            }
+            if (!asUser && !tProbing) {
+                if (const auto question = internal::TakeQuestion(url)) {
+                    // Asked with the library free: the window answering may read a share itself.
+                    lock.unlock();
+                    auto credentials = question();
+                    lock.lock();
+                    if (credentials) {
+                        internal::KeepShareCredentials(url, std::move(*credentials));
+                        asUser = true;
+                        continue;
+                    }
+                }
             }
             if (asUser) internal::UserRefused(url, writeRefused);
             return error;
@@ -491,7 +507,9 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to) {
 int ProbeShare(const std::string& machine, const std::string& share) {
     const std::string url = "smb://" + machine + "/" + share;
     struct stat st {};
+    tProbing = true;
     const int error = StatUrl(SmbUrl(url), st);
+    tProbing = false;
     if (error == 0) return S_ISDIR(st.st_mode) ? 0 : ENOENT;
     return error;
 }

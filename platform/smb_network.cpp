@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/network.h"
 #include "platform/smb.h"
+#include "platform/smb_context.h"
 
 namespace varnix::platform {
 
@@ -43,14 +45,41 @@ class SmbShareNetwork : public Network {
         const int waitMs = wait && *wait ? std::atoi(wait) : 2000;
         const auto announced =
             waitMs > 0 ? BrowseSmbMachines(waitMs) : std::optional<std::vector<std::string>>();
-        if (!announced) return names.empty() ? EnumResult::Error : EnumResult::Ok;
-        for (const std::string& name : *announced)
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        if (announced)
+            for (const std::string& name : *announced)
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+        {
+            std::lock_guard lock(mutex_);
+            listed_.clear();
+            for (const std::string& name : names)
+                if (IsPlainName(name)) listed_.push_back(name);
+        }
+        if (!announced && names.empty()) return EnumResult::Error;
         return EnumResult::Ok;
     }
 
     ProbeResult Probe(const std::string& machine, const std::string& share) override {
         if (!IsPlainName(machine) || !IsPlainName(share)) return ProbeResult::OtherError;
+        // A search probes one machine after another, giving each a short
+        // while: every machine listed is asked at once whether it answers at
+        // all, so that the silent ones cost their wait together, not in turn.
+        std::vector<std::string> listed;
+        {
+            std::lock_guard lock(mutex_);
+            listed = listed_;
+        }
+        smb::internal::StartReachChecks(listed);
+        switch (smb::internal::AwaitReach(machine)) {
+            case 0:
+                break;
+            case ECONNREFUSED:
+            case EHOSTUNREACH:
+            case ENETUNREACH:
+                return ProbeResult::NoSuchShare;
+            default:
+                return ProbeResult::OtherError;
+        }
         switch (smb::ProbeShare(machine, share)) {
             case 0:
             case EACCES:  // there, but not for a guest: picking it asks for a password
@@ -67,6 +96,10 @@ class SmbShareNetwork : public Network {
                 return ProbeResult::OtherError;
         }
     }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> listed_;  // by the last enumeration
 };
 
 }  // namespace

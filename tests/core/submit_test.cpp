@@ -523,7 +523,7 @@ TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
          false,
          [&] { fs::remove_all(share); },
          "Error Placing JRQ File: \\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq (No such file or "
-         "directory)\n\nThe job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0\\, which holds part of this "
+         "directory)\n\nThe job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0, which holds part of this "
          "job, could not be removed (the share cannot be reached). Delete it once the share "
          "answers again, or submit the job again and let it replace the folder.",
          {}},

@@ -55,6 +55,10 @@ submit_pid=
 echo "the submission ended $((SECONDS - stopped)) s after the share stopped: $(tr "\n" " " <"$work/err")"
 grep -qF "to the server: Connection timed out." "$work/err" || fail "no clear error: $(cat "$work/err")"
 grep -qF "The job will not be submitted." "$work/err" || fail "no clear error: $(cat "$work/err")"
+# What the silent share keeps, and how to clear it.
+grep -qF 'The job folder \\127.0.0.1\VarnixJobsNW\PC7_Stall, which holds part of this job, could not be removed (Connection timed out)' "$work/err" ||
+    fail "what was left is not named: $(cat "$work/err")"
+grep -qF "submit the job again and let it replace the folder" "$work/err" || fail "no way to clear it: $(cat "$work/err")"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "the temporary request was left: $(ls -A "$TMPDIR")"
 
 # A read from the silent share ends too.
@@ -66,4 +70,18 @@ echo "status: $(cat "$work/err")"
 samba_resume
 [ ! -e "$share/PC7_Stall.jrq" ] || fail "a request was placed"
 ls -a "$share" | grep -q 'jrq' && fail "a request was placed: $(ls -a "$share")"
+
+# The folder left behind: submitting the job again asks to replace it, and
+# names the flag that does.
+[ -d "$share/PC7_Stall" ] || fail "the job folder was not left: $(ls -a "$share")"
+echo small >"$work/src/small.txt"
+"$varnix" new --name Stall --type data "$work/src/small.txt" -o "$work/Stall2.qjb" >/dev/null
+set +e; "$varnix" submit --server 127.0.0.1 "$work/Stall2.qjb" >"$work/out" 2>"$work/err"; status=$?; set -e
+[ "$status" = 1 ] || fail "submitting again without --overwrite exited $status: $(cat "$work/err")"
+grep -qF "That job Directory already exists" "$work/err" || fail "no question: $(cat "$work/err")"
+grep -qF "(answered Cancel; --overwrite answers OK)" "$work/err" || fail "--overwrite is not named: $(cat "$work/err")"
+set +e; "$varnix" submit --overwrite --server 127.0.0.1 "$work/Stall2.qjb" >"$work/out" 2>"$work/err"; status=$?; set -e
+[ "$status" = 0 ] || fail "submitting again with --overwrite exited $status: $(cat "$work/err")"
+[ -e "$share/PC7_Stall.jrq" ] || fail "no request after --overwrite: $(ls -a "$share")"
+[ "$(ls "$share/PC7_Stall/Data")" = small.txt ] || fail "the old data stayed: $(ls -R "$share/PC7_Stall")"
 echo "smb fault: ok"

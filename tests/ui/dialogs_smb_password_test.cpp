@@ -1,12 +1,20 @@
 // The password dialog for a share that refused a guest: what it shows, what it
 // keeps, and that a cancel or a missing user name keeps nothing.
 
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "dialogs/smb_password_dlg.h"
 #include "helpers/modal_answer.h"
+#include "platform/keyring.h"
 
 using namespace varnix;
 using varnix::testing::ModalAnswer;
@@ -17,6 +25,8 @@ class SmbPasswordDialogTest : public QObject {
     void cleanup() { platform::SetSmbCredentials(std::nullopt); }
     void showsWhyAndHidesThePassword();
     void keepsWhatWasTypedOnlyWhenAcceptedWithAUser();
+    void remembersInTheKeyringOnlyWhenTicked();
+    void aShareReadOnAnotherThreadAsksOnTheWindowsThreadOnce();
 };
 
 void SmbPasswordDialogTest::showsWhyAndHidesThePassword() {
@@ -62,6 +72,77 @@ void SmbPasswordDialogTest::keepsWhatWasTypedOnlyWhenAcceptedWithAUser() {
         QVERIFY(!SmbPasswordDialog::AskAndKeep(QStringLiteral("refused"), nullptr));
         QVERIFY(answer->Answered());
     }
+}
+
+void SmbPasswordDialogTest::remembersInTheKeyringOnlyWhenTicked() {
+    {
+        SmbPasswordDialog dialog(QStringLiteral("refused"));
+        // Offered only where a Secret Service answers.
+        QCOMPARE(dialog.RememberBox() != nullptr, platform::KeyringAvailable());
+    }
+    if (qgetenv("VARNIX_TEST_KEYRING") != "present")
+        QSKIP("with a keyring: run by tests/e2e/smb_keyring.sh");
+    QVERIFY(platform::KeyringAvailable());
+    const auto answer = [](const QString& user, bool remember) {
+        return std::make_unique<ModalAnswer>([=](QWidget* modal) {
+            auto* dialog = qobject_cast<SmbPasswordDialog*>(modal);
+            QVERIFY(dialog && dialog->RememberBox());
+            dialog->UserEdit()->setText(user);
+            dialog->PasswordEdit()->setText(QStringLiteral("typed pw"));
+            dialog->RememberBox()->setChecked(remember);
+            dialog->accept();
+        });
+    };
+    {
+        auto typed = answer(QStringLiteral("jo"), false);
+        QVERIFY(SmbPasswordDialog::Ask(QStringLiteral("refused"), "SRV2/VarnixJobsNW", nullptr));
+        QVERIFY(!platform::KeyringFind("SRV2/VarnixJobsNW"));
+    }
+    {
+        auto typed = answer(QStringLiteral("kim"), true);
+        const auto given =
+            SmbPasswordDialog::Ask(QStringLiteral("refused"), "SRV2/VarnixJobsNW", nullptr);
+        QVERIFY(given);
+        const auto kept = platform::KeyringFind("SRV2/VarnixJobsNW");
+        QVERIFY(kept);
+        QCOMPARE(QString::fromStdString(kept->user), QStringLiteral("kim"));
+        QCOMPARE(QString::fromStdString(kept->password), QStringLiteral("typed pw"));
+    }
+}
+
+void SmbPasswordDialogTest::aShareReadOnAnotherThreadAsksOnTheWindowsThreadOnce() {
+    const QByteArray user = qgetenv("VARNIX_TEST_SMB_USER");
+    if (user.isEmpty()) QSKIP("with a Samba server: run by tests/e2e/smb_ask.sh");
+    SmbPasswordDialog::InstallAsker();
+    const auto readBeside = [] {
+        // As the status dialog reads: on a thread of its own while the windows run.
+        std::atomic<int> result{-1};
+        QEventLoop loop;
+        std::thread reader([&] {
+            struct stat st {};
+            result = platform::smb::Stat("smb://127.0.0.1/VarnixJobsNW", st);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        reader.join();
+        return result.load();
+    };
+    bool onWindowThread = false;
+    auto typed = std::make_unique<ModalAnswer>([&](QWidget* modal) {
+        auto* dialog = qobject_cast<SmbPasswordDialog*>(modal);
+        QVERIFY(dialog);
+        onWindowThread = QThread::currentThread() == qApp->thread();
+        dialog->UserEdit()->setText(QString::fromLocal8Bit(user));
+        dialog->PasswordEdit()->setText(
+            QString::fromLocal8Bit(qgetenv("VARNIX_TEST_SMB_PASSWORD")));
+        dialog->accept();
+    });
+    QCOMPARE(readBeside(), 0);
+    QVERIFY(typed->Answered());
+    QVERIFY(onWindowThread);
+    auto again = ModalAnswer::Reject(500);
+    QCOMPARE(readBeside(), 0);
+    QVERIFY(!again->Answered());  // given once, for the rest of the run
 }
 
 QTEST_MAIN(SmbPasswordDialogTest)
