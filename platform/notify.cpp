@@ -72,7 +72,12 @@ struct SessionNotifier::Connection {
 SessionNotifier::SessionNotifier(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection)) {}
 
-SessionNotifier::~SessionNotifier() = default;
+SessionNotifier::~SessionNotifier() {
+    connection_.reset();
+    // What libdbus keeps for the process: the program holds one notifier only,
+    // and a leak checker at exit sees nothing left.
+    dbus_shutdown();
+}
 
 std::unique_ptr<SessionNotifier> SessionNotifier::Connect(std::string& error) {
     Error failure;

@@ -38,6 +38,7 @@ class Notifier {
 };
 
 // The notifier of the session bus; nullptr with error set when there is no bus.
+// A process holds at most one: its end releases libdbus altogether.
 class SessionNotifier : public Notifier {
   public:
     static std::unique_ptr<SessionNotifier> Connect(std::string& error);

@@ -78,6 +78,10 @@ expect_exit 2 "$varnix" submit "$work/Done.qjb" --timeout 5
 expect_exit 124 "$varnix" wait PC7_X --server NOSUCH --timeout 2
 [ "$(grep -c 'cannot read the status file' "$work/err")" = 1 ] || fail "unreadable: $(cat "$work/err")"
 
+# The agent without a session bus says so.
+expect_exit 1 env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY XDG_RUNTIME_DIR="$work/none" "$varnix" notify
+grep -qF 'varnix: cannot reach the session bus' "$work/err" || fail "no bus: $(cat "$work/err")"
+
 # Each submission with notification on was recorded for the agent.
 for key in PC7_Done PC7_Broken PC7_Long PC7_Stopped; do
     grep -qP "^\d+\t\\\\\\\\(SRV|SLOW)\t$key\t" "$XDG_STATE_HOME/varnix/pending-jobs" ||
