@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "job/names.h"
 #include "platform/fd.h"
 #include "platform/files.h"
 
@@ -65,6 +66,11 @@ std::vector<PendingJob> ParsePendingJobs(std::string_view text) {
         const long long submitted = std::strtoll(seconds.c_str(), &rest, 10);
         if (seconds.empty() || *rest != '\0' || errno != 0) continue;
         if (!Printable(fields[1]) || !Printable(fields[2]) || !Printable(fields[3])) continue;
+        // The server and the key become paths in the share: never beyond it.
+        const std::string_view server = fields[1];
+        if (server.substr(0, 2) != "\\\\" || !IsSafeShareName(server.substr(2)) ||
+            !IsSafeShareName(fields[2]))
+            continue;
         jobs.push_back(
             {submitted, std::string(fields[1]), std::string(fields[2]), std::string(fields[3])});
     }

@@ -36,6 +36,9 @@ TEST(PendingJobsFile, ReadsBackWhatItWroteAndLeavesOutLinesThatDoNotRead) {
         "12\t\\\\SRV\t\tJob0\n",                  // no key
         "12\t\\\\SRV\tPC7\x01Job0\tJob0\n",       // a control character
         "99999999999999999999\t\\\\SRV\tK\tN\n",  // a time out of range
+        "12\tSRV\tPC7_Job0\tJob0\n",              // not a server name
+        "12\t\\\\..\tPC7_Job0\tJob0\n",           // a server leading out of the root
+        "12\t\\\\SRV\t..\\x\tJob0\n",             // a key leading out of the share
     };
     for (const char* line : broken) EXPECT_TRUE(ParsePendingJobs(line).empty()) << "line: " << line;
     EXPECT_EQ(ParsePendingJobs(std::string(broken[1]) + "7\t\\\\S\tK\tN"),
