@@ -6,7 +6,11 @@
 #include "controls/splash_wnd.h"
 #include "dialogs/qt_user_interface.h"
 #include "dialogs/smb_password_dlg.h"
+#include "dialogs/status_dlg.h"
+#include "job/names.h"
 #include "platform/process.h"
+#include "platform/system.h"
+#include "server/settings.h"
 
 namespace varnix {
 
@@ -23,6 +27,27 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     platform::RemoveStaleTemporaries(used.GetSettingsPath());
     // A share that refuses a guest asks for a password wherever it is read.
     SmbPasswordDialog::InstallAsker();
+
+    if (!line.statusServer.empty()) {
+        std::string server = line.statusServer;
+        if (server.rfind("\\\\", 0) != 0) server = "\\\\" + server;
+        // The name becomes a path below the network root.
+        if (!IsSafeShareName(server.substr(2)) || server.size() > 31) {
+            used.ui->Message("\"" + line.statusServer +
+                                 "\" is not a server name (\\\\NAME, at most 31 characters).",
+                             "Error", platform::Buttons::Ok);
+            return false;
+        }
+        CStatusDlg dialog(used);
+        JobDescription& job = dialog.Job();
+        job = ZeroJob();
+        SetField(job.Server, server);
+        SetField(job.ShareFolder, kShareFolder);
+        const auto computer = used.computerName ? used.computerName() : platform::ComputerName();
+        SetField(job.ClientID, computer ? *computer : std::string(kUnknown));
+        dialog.exec();
+        return false;
+    }
 
     CWizardDlg wizard(used);
     if (line.OpensFile()) wizard.SetStartJob(line.fileName);

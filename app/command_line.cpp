@@ -37,7 +37,16 @@ void TakeSwitch(const QString& name, ClientCommandLine& line, bool& automated) {
 ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
     ClientCommandLine line;
     bool automated = false;
-    for (const QString& argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--status")) {
+            if (i + 1 < arguments.size()) line.statusServer = arguments[++i].toStdString();
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--status="))) {
+            line.statusServer = argument.mid(9).toStdString();
+            continue;
+        }
         const bool dash = argument.startsWith(QLatin1Char('-'));
         const bool slashSwitch =
             argument.startsWith(QLatin1Char('/')) && IsStandardSwitch(argument.mid(1));
@@ -50,7 +59,7 @@ ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
     if (line.command == Command::FileNew && !line.fileName.empty()) {
         line.command = Command::FileOpen;
     }
-    line.showSplash = !automated;
+    line.showSplash = !automated && line.statusServer.empty();
     return line;
 }
 

@@ -79,6 +79,8 @@ struct Setup {
         fs::create_directories(share + "/Status");
         std::ofstream(share + "/Status/QZSTATUS.TXT") << "[System]\r\nSystemStatus=Idle\r\n";
         ::setenv("VARNIX_NETWORK_ROOT", (root + "/net").c_str(), 1);
+        // The jobs sent are recorded for the notification agent: here, not in a home.
+        ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
 
         source = root + "/disc.iso";
         std::mt19937_64 random(1);

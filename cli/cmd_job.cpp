@@ -12,6 +12,7 @@
 #include "cli/common.h"
 #include "cli/json.h"
 #include "cli/progress.h"
+#include "cli/wait.h"
 #include "help/varnix_help.h"
 #include "job/job_file.h"
 #include "job/local_items.h"
@@ -23,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "server/pending_jobs.h"
 #include "server/settings.h"
 #include "server/status.h"
 
@@ -447,6 +449,14 @@ int RunSubmit(const Args& args) {
         Fail("submit takes one JOBFILE");
         return kExitUsage;
     }
+    std::optional<int> timeout;
+    if (const auto text = args.Get("--timeout")) {
+        timeout = WholeNumber(*text, 0, 999999999);
+        if (!timeout || !args.Has("--wait")) {
+            Fail("--timeout takes a whole number of seconds, with --wait");
+            return kExitUsage;
+        }
+    }
     Files files;
     JobDescription job;
     if (!LoadForServer(args, job, files)) return kExitFailure;
@@ -472,6 +482,7 @@ int RunSubmit(const Args& args) {
     // A default name never takes over a job folder already in the share, even
     // with --overwrite: the folder belongs to another job.
     ctx.nameChosenByProgram = defaultName;
+    ctx.pendingJobsPath = PendingJobsPath();
     bool offlineAsked = false;
     SubmitOutcome outcome;
     for (;;) {
@@ -491,6 +502,7 @@ int RunSubmit(const Args& args) {
         const JobStatusEntry status = ReadJobStatus(statusPath, key);
         std::cout << platform::TerminalText(key) << ": " << Shown(status.CurrentStatus) << "\n";
     }
+    if (args.Has("--wait")) return WaitForJobs(GetField(job.Server), {key}, timeout);
     return kExitOk;
 }
 
@@ -546,7 +558,9 @@ const Command& SubmitCommand() {
                                  {{"--server", true},
                                   {"--overwrite", false},
                                   {"--replace-same-name", false},
-                                  {"--yes", false}},
+                                  {"--yes", false},
+                                  {"--wait", false},
+                                  {"--timeout", true}},
                                  RunSubmit,
                                  true};
     return command;

@@ -25,5 +25,7 @@ const Command& SubmitCommand();
 const Command& ServersCommand();
 const Command& AbortCommand();
 const Command& LogCommand();
+const Command& WaitCommand();
+const Command& NotifyCommand();
 
 }  // namespace varnix::cli

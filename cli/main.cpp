@@ -14,8 +14,9 @@ namespace {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &SettingsCommand(), &StatusCommand(), &OnlineCommand(),  &NewCommand(),   &ShowCommand(),
-        &RequestCommand(),  &SubmitCommand(), &ServersCommand(), &AbortCommand(), &LogCommand(),
+        &SettingsCommand(), &StatusCommand(),  &OnlineCommand(), &NewCommand(),
+        &ShowCommand(),     &RequestCommand(), &SubmitCommand(), &ServersCommand(),
+        &AbortCommand(),    &LogCommand(),     &WaitCommand(),   &NotifyCommand(),
     };
     return commands;
 }

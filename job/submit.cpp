@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,8 @@
 #include "platform/paths.h"
 #include "platform/smb.h"
 #include "platform/system.h"
+#include "platform/text.h"
+#include "server/pending_jobs.h"
 #include "server/status.h"
 
 namespace varnix {
@@ -357,6 +360,14 @@ SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const Submi
     }
     if (ctx.beforeSubmit) ctx.beforeSubmit();
     if (!SubmitJob(job, files, edits, ctx)) return SubmitOutcome::NotSubmitted;
+    if (job.Options.ClientNotify && !ctx.pendingJobsPath.empty()) {
+        const std::string key = GetField(job.ClientID) + "_" + GetField(job.JobID);
+        const PendingJob pending{static_cast<std::int64_t>(std::time(nullptr)),
+                                 GetField(job.Server), key, platform::ToUtf8(GetField(job.JobID))};
+        if (const std::string error = RecordPendingJob(ctx.pendingJobsPath, pending);
+            !error.empty())
+            ctx.ui.Message(error, "Warning", Buttons::Ok);
+    }
     const Answer view = ctx.ui.Message(
         FormatText("%s, your job has been submitted, would you like to view the server status?",
                    GetField(job.ClientID)),

@@ -38,6 +38,9 @@ struct SubmitContext {
     // fails without a message and sets nameTaken, so the caller tries the next.
     bool nameChosenByProgram = false;
     bool nameTaken = false;
+    // A job with client notification on is recorded here once submitted, for
+    // the notification agent (PendingJobsPath()); empty: not recorded.
+    std::string pendingJobsPath = {};
 };
 
 // The companion parts of a disc image ("disc (1).gi" beside "disc.gi"), sorted

@@ -13,6 +13,7 @@
 #include "res/strings.h"
 #include "res/system_text.h"
 #include "res/tooltips.h"
+#include "server/pending_jobs.h"
 #include "server/status.h"
 #include "wizard/background_work.h"
 #include "wizard/page_setup.h"
@@ -158,6 +159,7 @@ bool CSubmitPage::Submit(bool disableButtons) {
     BackgroundWork work(window(), *ui_);
     work_ = &work;
     SubmitContext ctx{work.Ui(), StatusFilePath(), computer, &work.Observer()};
+    ctx.pendingJobsPath = PendingJobsPath();
     if (disableButtons) {
         ctx.beforeSubmit = [&] {
             work.OnWindowThread([&] {

@@ -76,6 +76,19 @@ varnix show |a.qjb
 varnix new x -o |a.qjb 
 CASES
 
+# The notification agent starts with a desktop session or as a systemd user unit.
+autostart="$work/root/etc/xdg/autostart/varnix-notify.desktop"
+unit="$usr/lib/systemd/user/varnix-notify.service"
+[ -f "$autostart" ] || fail "no autostart entry at /etc/xdg/autostart"
+grep -qx 'Exec=varnix notify' "$autostart" || fail "autostart entry: $(cat "$autostart")"
+desktop-file-validate "$autostart" || fail "desktop-file-validate varnix-notify.desktop"
+grep -qx 'ExecStart=varnix notify' "$unit" || fail "systemd user unit: $(cat "$unit" 2>&1)"
+grep -qx 'WantedBy=graphical-session.target' "$unit" || fail "systemd user unit: no [Install]"
+DESTDIR="$work/local" cmake --install "$VARNIX_BIN" --prefix /usr/local >"$work/install.log" ||
+    { cat "$work/install.log"; fail "cmake --install --prefix /usr/local"; }
+[ -f "$work/local/usr/local/etc/xdg/autostart/varnix-notify.desktop" ] ||
+    fail "no autostart entry below the prefix /usr/local"
+
 $gui || exit 0
 
 # The desktop entry and the metainfo, by their validators.

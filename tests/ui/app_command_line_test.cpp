@@ -9,6 +9,7 @@
 #include "app/client_app.h"
 #include "app/command_line.h"
 #include "controls/splash_wnd.h"
+#include "dialogs/status_dlg.h"
 #include "helpers/modal_answer.h"
 #include "helpers/scripted_ui.h"
 #include "helpers/test_clock.h"
@@ -72,6 +73,57 @@ class CommandLineTest : public QObject {
         QTest::newRow("automation")
             << QStringList{"/Automation", "job.qjb"} << Command::FileOpen << "job.qjb" << false;
         QTest::newRow("embedding") << QStringList{"-Embedding"} << Command::FileNew << "" << false;
+    }
+
+    // --status takes its server from the next argument (which is no job file),
+    // or after "="; the dialog alone shows no splash.
+    void parseStatus_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("next argument") << QStringList{"--status", "\\\\SRV"} << "\\\\SRV"
+                                       << "";
+        QTest::newRow("after =") << QStringList{"--status=SRV", "job.qjb"} << "SRV"
+                                 << "job.qjb";
+        QTest::newRow("nothing after") << QStringList{"--status"} << ""
+                                       << "";
+        QTest::newRow("a file first") << QStringList{"job.qjb", "--status", "B"} << "B"
+                                      << "job.qjb";
+    }
+    void parseStatus() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, server);
+        QFETCH(QString, fileName);
+        const ClientCommandLine line = ParseClientCommandLine(arguments);
+        QCOMPARE(QString::fromStdString(line.statusServer), server);
+        QCOMPARE(QString::fromStdString(line.fileName), fileName);
+        QCOMPARE(line.showSplash, server.isEmpty());
+    }
+
+    // --status opens the status dialog alone, on that server, and nothing else.
+    void runClientStatusOpensTheStatusDialogOnTheServer() {
+        ScriptedStart start;
+        QStringList opened;
+        ModalAnswer answer([&](QWidget* modal) {
+            opened << modal->metaObject()->className();
+            if (auto* status = qobject_cast<CStatusDlg*>(modal)) {
+                opened << QString::fromStdString(GetField(status->Job().Server));
+                opened << QString::fromStdString(status->StatusFilePath());
+            }
+            modal->close();
+        });
+        QVERIFY(!RunClient({"--status", "SRV2"}, start.services));
+        QVERIFY(answer.Answered());
+        QCOMPARE(opened, (QStringList{"varnix::CStatusDlg", "\\\\SRV2",
+                                      "\\\\SRV2\\VarnixJobsNW\\Status\\QZSTATUS.TXT"}));
+        QVERIFY(start.ui.Messages().empty());
+    }
+
+    void runClientStatusRefusesANameThatIsNoServer() {
+        ScriptedStart start;
+        QVERIFY(!RunClient({"--status", "../etc"}, start.services));
+        QCOMPARE(start.ui.LastText(),
+                 std::string("\"../etc\" is not a server name (\\\\NAME, at most 31 characters)."));
     }
     void parse() {
         QFETCH(QStringList, arguments);

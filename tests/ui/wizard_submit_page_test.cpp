@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "job/job_file.h"
 #include "res/basic_controls.h"
 #include "res/dialog_builder.h"
+#include "server/pending_jobs.h"
 #include "wizard/background_work.h"
 #include "wizard/submit_page.h"
 
@@ -220,6 +222,25 @@ class SubmitPageTest : public QObject {
         QCOMPARE(statusShown_.size(), size_t(1));
         QCOMPARE(GetField(statusShown_[0].JobID), std::string("Job0"));
         QCOMPARE(page_->JobNameCounter(), 1);
+    }
+
+    // A job sent with client notification on is recorded for the notification
+    // agent, one sent with it off is not.
+    void goRecordsAJobWithNotificationOn() {
+        const std::string state = PendingJobsPath();
+        std::remove(state.c_str());
+        for (const bool notify : {false, true}) {
+            ShowDataJob();
+            page_->Job().Options.ClientNotify = notify ? 1 : 0;
+            SetText(CSubmitPage::kJobName, notify ? "On" : "Off");
+            QVERIFY(page_->OnGo());
+        }
+        std::vector<PendingJob> jobs;
+        QCOMPARE(ReadPendingJobs(state, jobs), 0);
+        QCOMPARE(jobs.size(), size_t(1));
+        QCOMPARE(jobs[0].server, std::string("\\\\SRV"));
+        QCOMPARE(jobs[0].jobKey, std::string("PC7_On"));
+        QCOMPARE(jobs[0].name, std::string("On"));
     }
 
     // "Save..." saves the job as the page shows it, under the name typed.

@@ -8,3 +8,6 @@ expect_exit() {
     set +e; "$@" >"$work/out" 2>"$work/err"; local got=$?; set -e
     [ "$got" = "$want" ] || { cat "$work/out" "$work/err"; fail "'$*' exited $got, not $want"; }
 }
+
+# Submissions record their jobs for the notification agent: here, not in a home.
+export XDG_STATE_HOME="$work/state"

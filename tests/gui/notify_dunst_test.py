@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""`varnix notify` with a real notification service: dunst on the session bus
+of a throw-away desktop, a running varnix-testserver, and jobs sent with the
+command-line client.
+
+- a completed, an aborted and a failed job are each told once, with the job's
+  name, the server's word for its end and the server, the failure critical,
+  although two agents run (the second waits in line for the bus name);
+- the notification's action opens varnix-client's status dialog on that
+  server (seen through AT-SPI).
+
+With VARNIX_NOTIFY_SCREENSHOT=FILE the screen holding a notification is saved
+there (the README's picture).
+
+Run inside tests/gui/x_session.sh with VARNIX_BIN (the build folder) set.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi_util as a  # noqa: E402
+
+BIN = os.environ["VARNIX_BIN"]
+VARNIX = os.path.join(BIN, "cli", "varnix")
+TESTSERVER = os.path.join(BIN, "testserver", "varnix-testserver")
+CLIENT = os.path.join(BIN, "app", "varnix-client")
+
+work = tempfile.mkdtemp(prefix="varnix-notify-")
+env = dict(os.environ,
+           VARNIX_NETWORK_ROOT=os.path.join(work, "net"),
+           VARNIX_REGISTRY=os.path.join(work, "registry.ini"),
+           VARNIX_COMPUTERNAME="PC7",
+           XDG_CONFIG_HOME=os.path.join(work, "config"),
+           XDG_STATE_HOME=os.path.join(work, "state"),
+           HOME=os.path.join(work, "home"),
+           VARNIX_CLIENT=CLIENT)
+processes = []
+
+DUNSTRC = """
+[global]
+    font = DejaVu Sans 11
+    width = 420
+    offset = 16x16
+    origin = top-right
+    frame_width = 2
+    padding = 10
+    horizontal_padding = 12
+    format = "<b>%s</b>\\n%b"
+    icon_position = off
+    show_indicators = no
+[urgency_low]
+    background = "#2b2b2b"
+    foreground = "#ffffff"
+    timeout = 0
+[urgency_normal]
+    background = "#2b2b2b"
+    foreground = "#ffffff"
+    frame_color = "#5fa8d3"
+    timeout = 0
+[urgency_critical]
+    background = "#5a1d1d"
+    foreground = "#ffffff"
+    frame_color = "#ff6b6b"
+    timeout = 0
+# The history keeps no urgency: the formatted text shows it.
+[mark_critical]
+    msg_urgency = critical
+    format = "CRITICAL <b>%s</b>\\n%b"
+"""
+
+
+def run(*args, check=True):
+    done = subprocess.run([VARNIX] + list(args), env=env, capture_output=True, text=True)
+    if check and done.returncode != 0:
+        raise AssertionError("varnix %s failed: %s%s" % (" ".join(args), done.stdout, done.stderr))
+    return done
+
+
+def new_job(name, *args):
+    path = os.path.join(work, name + ".qjb")
+    run("new", "--name", name, "--server", "SRV", "--type", "data", *args, "-o", path,
+        os.path.join(work, "src", "a.txt"))
+    return path
+
+
+def start_server():
+    server = subprocess.Popen([TESTSERVER, "--name", "SRV", "--disc-seconds", "1",
+                               "--poll-ms", "50", "--quiet"], env=env)
+    processes.append(server)
+    a.wait_for(lambda: run("online", "--server", "SRV", check=False).returncode == 0, 20,
+               "the test server")
+    return server
+
+
+def dunstctl(*args):
+    return subprocess.run(["dunstctl"] + list(args), env=env, capture_output=True, text=True,
+                          check=True).stdout
+
+
+def told():
+    """(summary, body, urgency, default action) of every notification dunst
+    has shown or shows."""
+    dunstctl("close-all")  # shown ones go to the history
+    history = json.loads(dunstctl("history"))["data"][0]
+    return sorted((n["summary"]["data"], n["body"]["data"],
+                   "CRITICAL" if n["message"]["data"].startswith("CRITICAL") else "NORMAL",
+                   n["default_action_name"]["data"])
+                  for n in history)
+
+
+def main():
+    if not shutil.which("dunst"):
+        print("dunst is not installed; skipped")
+        sys.exit(77)
+    for folder in ("net/SRV/VarnixJobsNW", "data", "config/dunst", "home", "src", "state"):
+        os.makedirs(os.path.join(work, folder))
+    with open(env["VARNIX_REGISTRY"], "w", newline="") as f:
+        f.write("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n" % work)
+    with open(os.path.join(work, "src", "a.txt"), "w") as f:
+        f.write("a\n")
+    with open(os.path.join(work, "config", "dunst", "dunstrc"), "w") as f:
+        f.write(DUNSTRC)
+    dunst = subprocess.Popen(["dunst"], env=env, stderr=subprocess.DEVNULL)
+    processes.append(dunst)
+    a.wait_for(lambda: subprocess.run(["dunstctl", "is-paused"], env=env,
+                                      capture_output=True).returncode == 0, 20, "dunst")
+
+    agents = []
+    for _ in range(2):
+        agent = subprocess.Popen([VARNIX, "notify"], env=env,
+                                 stderr=open(os.path.join(work, "agent%d.log" % len(agents)), "w"))
+        processes.append(agent)
+        agents.append(agent)
+
+    # Failed: sent while the server is not running, its data folder gone when it starts.
+    run("submit", new_job("Broken"), "--yes")
+    shutil.rmtree(os.path.join(work, "net", "SRV", "VarnixJobsNW", "PC7_Broken"))
+    start_server()
+    run("submit", new_job("Done"))
+    run("submit", new_job("Stopped", "--copies", "100"))
+    a.wait_for(lambda: "Recording" in run("status", "--server", "SRV").stdout, 30,
+               "Stopped to start")
+    run("abort", "PC7_Stopped", "--server", "SRV")
+
+    expected = [
+        ("Broken",
+         "Failed: missing file Data=\\\\SRV\\VarnixJobsNW\\PC7_Broken\\Data\nServer: \\\\SRV",
+         "CRITICAL", "default"),
+        ("Done", "Completed\nServer: \\\\SRV", "NORMAL", "default"),
+        ("Stopped", "Aborted\nServer: \\\\SRV", "NORMAL", "default"),
+    ]
+    try:
+        a.wait_for(lambda: len(told()) >= 3, 60, "three notifications")
+    except AssertionError:
+        raise AssertionError("told: %r" % told()) from None
+    time.sleep(11)  # two more rounds of each agent: nothing is told again
+    got = told()
+    if got != expected:
+        raise AssertionError("told %r, not %r" % (got, expected))
+    with open(os.path.join(work, "state", "varnix", "pending-jobs")) as f:
+        left = f.read()
+    if left:
+        raise AssertionError("jobs still pending: %r" % left)
+
+    # The action of a notification opens the status dialog on its server.
+    run("submit", new_job("Again"))
+    a.wait_for(lambda: dunstctl("count", "displayed").strip() == "1", 30, "a shown notification")
+    shot = os.environ.get("VARNIX_NOTIFY_SCREENSHOT")
+    if shot:
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", "root", "-crop", "480x140+784+0", "+repage", shot],
+                       env=env, check=True)
+    dunstctl("action", "0")
+    app = a.find_app("VarnixClient", timeout=30)
+    dialog = a.find(app, name="Status of Current Server...", showing_only=True, timeout=30)
+    a.find(dialog, name_contains="\\\\SRV", timeout=20)
+    print("PASS")
+
+
+try:
+    main()
+finally:
+    for p in reversed(processes):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+    shutil.rmtree(work, ignore_errors=True)
