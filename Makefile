@@ -49,12 +49,14 @@ screenshots: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, in $(BUILD).
-package: build
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, built with the distribution's hardening in a folder of its
+# own and checked with lintian (scripts/package).
+PACKAGE_BUILD ?= build-package
+package: deps
+	JOBS=$(JOBS) scripts/package $(PACKAGE_BUILD) $(CMAKE_FLAGS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-package

@@ -58,7 +58,7 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
 CClientApp::CClientApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("VarnixClient"));
     // Lets the desktop match the windows to the menu entry (and its icon).
-    setDesktopFileName(QStringLiteral("varnix-client"));
+    setDesktopFileName(QStringLiteral(VARNIX_APP_ID));
 }
 
 CClientApp::~CClientApp() = default;

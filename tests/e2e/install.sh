@@ -91,9 +91,27 @@ DESTDIR="$work/local" cmake --install "$VARNIX_BIN" --prefix /usr/local >"$work/
 
 $gui || exit 0
 
-# The desktop entry and the metainfo, by their validators.
-desktop-file-validate "$share/applications/varnix-client.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$share/metainfo/org.varnix.client.metainfo.xml" || fail "appstreamcli validate"
+# The desktop entry and the metainfo, by their validators; one id names the
+# desktop file, the AppStream component and the window program's windows.
+id=org.varnix.client
+desktop="$share/applications/$id.desktop"
+metainfo="$share/metainfo/$id.metainfo.xml"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
+grep -q "<id>$id</id>" "$metainfo" || fail "the AppStream id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the AppStream component does not launch $id.desktop"
+strings -e l "$usr/bin/varnix-client" | grep -qx "$id" || fail "the window program's app id is not $id"
+# No made-up addresses.
+! grep -n "example\.\(org\|com\)" "$metainfo" || fail "a placeholder address in the metainfo"
+# The release is the project's version, dated as NEWS dates it.
+version=$("$usr/bin/varnix" --version | cut -d' ' -f2)
+news_date=$(sed -n "s/^varnix $version (\(.*\))\$/\1/p" "$VARNIX_SOURCE/NEWS")
+[ -n "$news_date" ] || fail "NEWS has no entry for $version"
+grep -q "<release version=\"$version\" date=\"$news_date\">" "$metainfo" ||
+    fail "the AppStream release is not $version of $news_date"
+zcat "$share/doc/varnix/changelog.gz" | head -n 1 | grep -qx "varnix ($version) unstable; urgency=medium" ||
+    fail "the changelog does not begin with $version"
 
 # Icons: the drawings and each bitmap at its size.
 for kind in apps/varnix-client mimetypes/application-x-varnix-job; do
@@ -110,7 +128,7 @@ export XDG_DATA_HOME="$work/xdg" XDG_DATA_DIRS="$work/none" XDG_CONFIG_HOME="$wo
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 mkdir -p "$XDG_DATA_HOME/mime/packages" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
 cp "$share"/mime/packages/*.xml "$XDG_DATA_HOME/mime/packages/"
-cp "$share/applications/varnix-client.desktop" "$XDG_DATA_HOME/applications/"
+cp "$desktop" "$XDG_DATA_HOME/applications/"
 update-mime-database "$XDG_DATA_HOME/mime"
 update-desktop-database "$XDG_DATA_HOME/applications"
 
@@ -133,5 +151,5 @@ almost.dat|application/octet-stream
 notes.dat|text/plain
 CASES
 got=$(xdg-mime query default application/x-varnix-job)
-[ "$got" = varnix-client.desktop ] || fail "default for job files: '$got'"
+[ "$got" = "$id.desktop" ] || fail "default for job files: '$got'"
 echo "install checks passed"
