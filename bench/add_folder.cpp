@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     const std::vector<QUrl> many = MakeFlat(root, pasted);
     const std::vector<QUrl> few = MakeFlat(root, std::max(1, pasted / 10));
     double pasteStall = 0, manyMs = 1e300, fewMs = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const Run small = PasteOnce(few);
         const Run large = PasteOnce(many);
         pasteStall = std::max({pasteStall, small.stallMs, large.stallMs});

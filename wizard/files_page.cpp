@@ -99,7 +99,12 @@ void CFilesPage::SetUserInterface(platform::UserInterface* ui) {
     if (CDropListCtrl* list = List()) list->SetUserInterface(ui);
 }
 
-CDropListCtrl* CFilesPage::List() const { return res::ControlAs<CDropListCtrl>(this, kList); }
+CDropListCtrl* CFilesPage::List() const {
+    // Found once: looking a control up reads every child's identifier, and
+    // adding many items asks for the list for each.
+    if (!list_) list_ = res::ControlAs<CDropListCtrl>(this, kList);
+    return list_;
+}
 
 bool CFilesPage::OnInitDialog() {
     CWizardPage::OnInitDialog();

@@ -165,6 +165,7 @@ class CFilesPage : public CWizardPage {
     JobDescription job_ = ZeroJob();
     Files* files_ = nullptr;
     QPointer<QWidget> next_;
+    mutable QPointer<CDropListCtrl> list_;
     platform::UserInterface* ui_ = nullptr;
     std::unique_ptr<platform::UserInterface> ownUi_;
     FileChooser chooseFiles_;
