@@ -211,11 +211,10 @@ void CFilesPage::OnPageShown() {
         // The rows keep the order of the job's list, so that tracks moved on
         // an earlier visit (or in a saved job) stay where they were put.
         if (job_.FileCount != 0 && files_) {
-            for (const std::string& path : *files_) {
-                Enqueue([this, path] {
-                    AddRow(path, IconFor(path, IsFolder(path)), GetFileNamePart(path), true);
-                });
-            }
+            EnqueueEach(files_->size(), [this, paths = *files_](std::size_t i) {
+                const std::string& path = paths[i];
+                AddRow(path, IconFor(path, IsFolder(path)), GetFileNamePart(path), true);
+            });
             RunAdds(false);
         }
         EnableNext(rowCounter_ > 0);
@@ -282,7 +281,20 @@ void CFilesPage::InsertBatch() {
     OnListItemInserted();
 }
 
-void CFilesPage::Enqueue(std::function<void()> step) { steps_.push_back(std::move(step)); }
+void CFilesPage::Enqueue(std::function<void()> step) {
+    steps_.push_back([step = std::move(step)] {
+        step();
+        return true;
+    });
+}
+
+void CFilesPage::EnqueueEach(std::size_t count, std::function<void(std::size_t)> item) {
+    if (count == 0) return;
+    steps_.push_back([item = std::move(item), count, next = std::size_t(0)]() mutable {
+        item(next++);
+        return next == count;
+    });
+}
 
 bool CFilesPage::InTurnBudget() {
     if (!turn_.isValid()) {
@@ -305,9 +317,12 @@ void CFilesPage::RunAdds(bool whole) {
     InTurnBudget();
     bool first = true;  // one step each turn, however short the slice
     while (!steps_.empty() && (whole || std::exchange(first, false) || InTurnBudget())) {
-        const std::function<void()> step = std::move(steps_.front());
+        // Out of the queue while it runs: a message it shows may let Remove All
+        // empty the queue.
+        std::function<bool()> step = std::move(steps_.front());
         steps_.pop_front();
-        step();
+        const std::uint64_t cancels = cancels_;
+        if (!step() && cancels == cancels_) steps_.push_front(std::move(step));
     }
     InsertBatch();
     adding_ = false;
@@ -316,6 +331,7 @@ void CFilesPage::RunAdds(bool whole) {
 void CFilesPage::CancelAdds() {
     if (CDropListCtrl* list = List()) list->CancelDrops();
     steps_.clear();
+    ++cancels_;
     for (QTreeWidgetItem* row : batch_) {
         measuring_.erase(row->data(1, kTicketRole).toULongLong());
         delete row;
@@ -493,9 +509,10 @@ void CFilesPage::OnAddFiles() {
         chosen.push_back(*one);
     }
     // Every file chosen is added, however many.
-    for (const std::string& path : chosen) {
-        if (!path.empty()) Enqueue([this, path] { AddLocal(path, IconFor(path, IsFolder(path))); });
-    }
+    EnqueueEach(chosen.size(), [this, chosen](std::size_t i) {
+        const std::string& path = chosen[i];
+        if (!path.empty()) AddLocal(path, IconFor(path, IsFolder(path)));
+    });
     RunAdds(false);
 }
 
@@ -531,8 +548,8 @@ void CFilesPage::OnPaste() {
     const QStringList paths = ClipboardFiles(QApplication::clipboard()->mimeData());
     if (paths.isEmpty()) return;
     auto refused = std::make_shared<bool>(false);
-    for (const QString& pasted : paths)
-        Enqueue([this, pasted, refused] { PasteOne(pasted, *refused); });
+    EnqueueEach(std::size_t(paths.size()),
+                [this, paths, refused](std::size_t i) { PasteOne(paths[qsizetype(i)], *refused); });
     // One message for the whole paste, once its rows show.
     Enqueue([this, refused] {
         InsertBatch();

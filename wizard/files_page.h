@@ -145,6 +145,8 @@ class CFilesPage : public CWizardPage {
     // the event loop (whole: all at once); rows made wait in a batch, placed
     // together.
     void Enqueue(std::function<void()> step);
+    // One step for each of count items, queued at once however many.
+    void EnqueueEach(std::size_t count, std::function<void(std::size_t)> item);
     void RunAdds(bool whole);
     void InsertBatch();
     void CancelAdds();
@@ -175,7 +177,8 @@ class CFilesPage : public CWizardPage {
     bool warningArmed_ = true;
     bool takingSizes_ = false;
     bool adding_ = false;
-    std::deque<std::function<void()>> steps_;
+    std::deque<std::function<bool()>> steps_;  // true when done
+    std::uint64_t cancels_ = 0;
     std::vector<QTreeWidgetItem*> batch_;  // made, not yet in the list
     bool batchInOrder_ = false;
     QTimer turnTimer_;    // the next turn of the event loop
