@@ -73,11 +73,13 @@ void TreeMeasurer::Serve(const std::shared_ptr<Shared>& shared) {
         const std::uint64_t bytes = shared->measure(path);
         lock.lock();
         if (shared->closed) break;
+        const bool first = shared->results.empty();
         shared->results.push_back({ticket, bytes});
         --shared->measuring;
         shared->changed.notify_all();
-        // Under the lock, so that no call follows the owner's end.
-        if (shared->ready) shared->ready();
+        // Under the lock, so that no call follows the owner's end. Once for
+        // many results: a window takes them in a batch.
+        if (first && shared->ready) shared->ready();
     }
     shared->running = false;
 }

@@ -16,7 +16,8 @@ class TreeMeasurer {
         std::uint64_t ticket = 0;
         std::uint64_t bytes = 0;
     };
-    // Runs on the measuring thread when a result is ready to be taken.
+    // Runs on the measuring thread when a result is ready to be taken and
+    // none was waiting: once for all the results that gather until taken.
     using Ready = std::function<void()>;
     using Measure = std::function<std::uint64_t(const std::string& path)>;
 

@@ -83,8 +83,13 @@ CFilesPage::CFilesPage(QWidget* parent) : CWizardPage(kPageId, parent) {
     ui_ = ownUi_.get();
     // Called on the measuring thread, never after the measurer has gone (the
     // page's end); the sizes are taken in on the window's thread.
-    measurer_ = std::make_unique<TreeMeasurer>(
-        [this] { QMetaObject::invokeMethod(this, &CFilesPage::TakeSizes, Qt::QueuedConnection); });
+    measurer_ = std::make_unique<TreeMeasurer>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeSizes(); }, Qt::QueuedConnection);
+    });
+    turnTimer_.setSingleShot(true);
+    turnTimer_.setInterval(0);
+    connect(&turnTimer_, &QTimer::timeout, this, [this] { OnTurn(); });
 }
 
 CFilesPage::~CFilesPage() = default;
@@ -94,7 +99,12 @@ void CFilesPage::SetUserInterface(platform::UserInterface* ui) {
     if (CDropListCtrl* list = List()) list->SetUserInterface(ui);
 }
 
-CDropListCtrl* CFilesPage::List() const { return res::ControlAs<CDropListCtrl>(this, kList); }
+CDropListCtrl* CFilesPage::List() const {
+    // Found once: looking a control up reads every child's identifier, and
+    // adding many items asks for the list for each.
+    if (!list_) list_ = res::ControlAs<CDropListCtrl>(this, kList);
+    return list_;
+}
 
 bool CFilesPage::OnInitDialog() {
     CWizardPage::OnInitDialog();
@@ -126,6 +136,8 @@ bool CFilesPage::OnInitDialog() {
         });
         // Keys move the selection too: the track buttons follow it either way.
         connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { OnListClick(); });
+        // The rows of a slice of a drop go in together.
+        connect(list, &CDropListCtrl::dropSliceDone, this, [this] { RunAdds(false); });
     }
     if (auto* browse = res::ControlAs<QAbstractButton>(this, kBrowseImage)) {
         connect(browse, &QAbstractButton::clicked, this, [this] { OnBrowseImage(); });
@@ -141,6 +153,7 @@ bool CFilesPage::OnInitDialog() {
 }
 
 void CFilesPage::OnPageShown() {
+    CancelAdds();
     total_ = 0;
     DeleteAllRows();
     rowCounter_ = 0;
@@ -198,9 +211,11 @@ void CFilesPage::OnPageShown() {
         // The rows keep the order of the job's list, so that tracks moved on
         // an earlier visit (or in a saved job) stay where they were put.
         if (job_.FileCount != 0 && files_) {
-            for (const std::string& path : *files_) {
+            EnqueueEach(files_->size(), [this, paths = *files_](std::size_t i) {
+                const std::string& path = paths[i];
                 AddRow(path, IconFor(path, IsFolder(path)), GetFileNamePart(path), true);
-            }
+            });
+            RunAdds(false);
         }
         EnableNext(rowCounter_ > 0);
     }
@@ -232,9 +247,11 @@ void CFilesPage::AddLocal(const std::string& local, int icon) {
         AddRow(*path, icon, GetFileNamePart(*path));
 }
 
+// The row waits in the batch; the list and the counters take the batch at
+// the end of the slice.
 void CFilesPage::AddRow(const std::string& path, int icon, const std::string& name, bool inOrder) {
-    CDropListCtrl* list = List();
-    if (!list) return;
+    if (!List()) return;
+    if (!batch_.empty() && batchInOrder_ != inOrder) InsertBatch();
     auto* row = new QTreeWidgetItem;
     row->setText(0, FromSystem(name));
     if (icon >= 0 && icon < icons_.size()) row->setIcon(0, icons_[icon]);
@@ -243,49 +260,138 @@ void CFilesPage::AddRow(const std::string& path, int icon, const std::string& na
     const std::uint64_t ticket = measurer_->Start(path);
     row->setData(1, kTicketRole, QVariant::fromValue<qulonglong>(ticket));
     measuring_[ticket] = row;
-    if (inOrder) {
-        list->insertTopLevelItem(list->topLevelItemCount(), row);
-    } else {
-        list->InsertRow(row, rowCounter_);
-    }
-    OnListItemInserted();
-    ++rowCounter_;
     row->setText(2, FromSystem(path));
     row->setData(2, kPathRole, QByteArray::fromStdString(path));
+    batch_.push_back(row);
+    batchInOrder_ = inOrder;
 }
 
-void CFilesPage::TakeSizes() {
+void CFilesPage::InsertBatch() {
+    CDropListCtrl* list = List();
+    if (batch_.empty() || !list) return;
+    const QList<QTreeWidgetItem*> rows(batch_.begin(), batch_.end());
+    batch_.clear();
+    if (batchInOrder_) {
+        list->insertTopLevelItems(list->topLevelItemCount(), rows);
+    } else {
+        list->InsertRows(rows, rowCounter_);
+    }
+    rowCounter_ += static_cast<int>(rows.size());
+    // Once for the batch: the total moves only as sizes come in.
+    OnListItemInserted();
+}
+
+void CFilesPage::Enqueue(std::function<void()> step) {
+    steps_.push_back([step = std::move(step)] {
+        step();
+        return true;
+    });
+}
+
+void CFilesPage::EnqueueEach(std::size_t count, std::function<void(std::size_t)> item) {
+    if (count == 0) return;
+    steps_.push_back([item = std::move(item), count, next = std::size_t(0)]() mutable {
+        item(next++);
+        return next == count;
+    });
+}
+
+bool CFilesPage::InTurnBudget() {
+    if (!turn_.isValid()) {
+        turn_.start();
+        turnTimer_.start();  // ends this turn's slice
+    }
+    return turn_.elapsed() < slice_.count();
+}
+
+void CFilesPage::OnTurn() {
+    turn_.invalidate();
+    if (!steps_.empty()) RunAdds(false);
+    if (!sizes_.empty() || !measuring_.empty()) TakeSizes();
+}
+
+void CFilesPage::RunAdds(bool whole) {
+    // A message shown by a step runs the event loop; the steps wait for this run.
+    if (adding_) return;
+    adding_ = true;
+    InTurnBudget();
+    bool first = true;  // one step each turn, however short the slice
+    while (!steps_.empty() && (whole || std::exchange(first, false) || InTurnBudget())) {
+        // Out of the queue while it runs: a message it shows may let Remove All
+        // empty the queue.
+        std::function<bool()> step = std::move(steps_.front());
+        steps_.pop_front();
+        const std::uint64_t cancels = cancels_;
+        if (!step() && cancels == cancels_) steps_.push_front(std::move(step));
+    }
+    InsertBatch();
+    adding_ = false;
+}
+
+void CFilesPage::CancelAdds() {
+    if (CDropListCtrl* list = List()) list->CancelDrops();
+    steps_.clear();
+    ++cancels_;
+    for (QTreeWidgetItem* row : batch_) {
+        measuring_.erase(row->data(1, kTicketRole).toULongLong());
+        delete row;
+    }
+    batch_.clear();
+}
+
+bool CFilesPage::AddsPending() const {
+    const CDropListCtrl* list = List();
+    return !steps_.empty() || !batch_.empty() || (list && list->DropsPending());
+}
+
+void CFilesPage::FinishAdds() {
+    if (CDropListCtrl* list = List()) list->FinishDrops();
+    RunAdds(true);
+}
+
+void CFilesPage::TakeSizes(bool whole) {
     // A message shown below takes its own turn of the event loop; the sizes
     // that come meanwhile wait for this loop.
     if (takingSizes_) return;
     takingSizes_ = true;
-    for (auto results = measurer_->TakeResults(); !results.empty();
-         results = measurer_->TakeResults()) {
-        for (const TreeMeasurer::Result& result : results) {
-            auto it = measuring_.find(result.ticket);
-            if (it == measuring_.end()) continue;  // the row went meanwhile
-            QTreeWidgetItem* row = it->second;
-            measuring_.erase(it);
-            row->setData(1, kSizeRole, QVariant::fromValue<qulonglong>(result.bytes));
-            row->setData(1, kTicketRole, QVariant::fromValue<qulonglong>(0));
-            row->setText(1, FromSystem(FormatSize(result.bytes)));
-            total_ += result.bytes;
+    bool taken = false;
+    bool first = true;  // one size each turn, however short the slice
+    while (true) {
+        if (sizes_.empty()) {
+            const std::vector<TreeMeasurer::Result> results = measurer_->TakeResults();
+            if (results.empty()) break;
+            sizes_.assign(results.begin(), results.end());
+        }
+        if (!whole && !std::exchange(first, false) && !InTurnBudget()) break;
+        const TreeMeasurer::Result result = sizes_.front();
+        sizes_.pop_front();
+        auto it = measuring_.find(result.ticket);
+        if (it == measuring_.end()) continue;  // the row went meanwhile
+        QTreeWidgetItem* row = it->second;
+        measuring_.erase(it);
+        row->setData(1, kSizeRole, QVariant::fromValue<qulonglong>(result.bytes));
+        row->setData(1, kTicketRole, QVariant::fromValue<qulonglong>(0));
+        row->setText(1, FromSystem(FormatSize(result.bytes)));
+        total_ += result.bytes;
+        taken = true;
+        if (warningArmed_ && total_ > Limit()) {
+            warningArmed_ = false;
             SetText(kSize, FromSystem(FormatSize(total_)));
-            if (warningArmed_ && total_ > Limit()) {
-                warningArmed_ = false;
-                ShowWarning(LimitWarning());
-            }
+            ShowWarning(LimitWarning());
         }
     }
+    // Once for the slice, not for every size.
+    if (taken) SetText(kSize, FromSystem(FormatSize(total_)));
     takingSizes_ = false;
 }
 
 bool CFilesPage::SizesPending() const { return !measuring_.empty(); }
 
 void CFilesPage::WaitForSizes() {
+    FinishAdds();
     if (measuring_.empty()) return;
     measurer_->WaitAll();
-    TakeSizes();
+    TakeSizes(true);
 }
 
 void CFilesPage::OnListItemInserted() {
@@ -298,10 +404,9 @@ void CFilesPage::OnListItemInserted() {
     EnableNext(true);
 }
 
-void CFilesPage::OnListItemDeleted() {
+void CFilesPage::OnListItemDeleted(int rows) {
     SetText(kSize, FromSystem(FormatSize(total_)));
     if (total_ < Limit()) warningArmed_ = true;
-    const int rows = List() ? List()->topLevelItemCount() : 0;
     if (rows <= 1) EnableNext(false);
     SetText(kCounter, QString::number(rows - 1));
 }
@@ -313,14 +418,20 @@ void CFilesPage::DeleteRow(int index) {
     QTreeWidgetItem* row = list->topLevelItem(index);
     const std::uint64_t ticket = row->data(1, kTicketRole).toULongLong();
     if (ticket) measuring_.erase(ticket);
-    OnListItemDeleted();
+    OnListItemDeleted(list->topLevelItemCount());
     delete list->takeTopLevelItem(index);
 }
 
 void CFilesPage::DeleteAllRows() {
     CDropListCtrl* list = List();
-    if (!list) return;
-    while (list->topLevelItemCount() > 0) DeleteRow(0);
+    if (!list || list->topLevelItemCount() == 0) return;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const std::uint64_t ticket = list->topLevelItem(i)->data(1, kTicketRole).toULongLong();
+        if (ticket) measuring_.erase(ticket);
+    }
+    // All at once: the counters end as the deletion of the last row leaves them.
+    list->clear();
+    OnListItemDeleted(1);
 }
 
 int CFilesPage::RowIcon(int row) const {
@@ -340,7 +451,8 @@ Files CFilesPage::Items() const {
 }
 
 void CFilesPage::SaveToJob(Files& files) {
-    // The job carries the true total: sizes still being measured are waited for.
+    // The job carries every item and the true total: additions still waiting
+    // are made and sizes still being measured are waited for.
     WaitForSizes();
     job_.FileCount = rowCounter_;
     job_.DataSizeLow = static_cast<std::uint32_t>(total_ & 0xffffffffu);
@@ -397,16 +509,20 @@ void CFilesPage::OnAddFiles() {
         chosen.push_back(*one);
     }
     // Every file chosen is added, however many.
-    for (const std::string& path : chosen) {
+    EnqueueEach(chosen.size(), [this, chosen](std::size_t i) {
+        const std::string& path = chosen[i];
         if (!path.empty()) AddLocal(path, IconFor(path, IsFolder(path)));
-    }
+    });
+    RunAdds(false);
 }
 
 void CFilesPage::OnAddFolder() {
     const std::optional<std::string> folder = ui_->ChooseFolder("Choose a folder");
     if (!folder || folder->empty()) return;
-    if (const std::optional<std::string> path = res::ToRecordText(*folder, *ui_))
-        AddRow(*path, kIconFolder, *path);
+    if (const std::optional<std::string> path = res::ToRecordText(*folder, *ui_)) {
+        Enqueue([this, path = *path] { AddRow(path, kIconFolder, path); });
+        RunAdds(false);
+    }
 }
 
 QStringList CFilesPage::ClipboardFiles(const QMimeData* data) {
@@ -431,25 +547,33 @@ QStringList CFilesPage::ClipboardFiles(const QMimeData* data) {
 void CFilesPage::OnPaste() {
     const QStringList paths = ClipboardFiles(QApplication::clipboard()->mimeData());
     if (paths.isEmpty()) return;
-    bool refused = false;
-    for (const QString& pasted : paths) {
-        const std::string path = res::ToLocal(pasted);
-        // Addresses of anything but local files cannot be burned.
-        if (path.empty() || path.front() != '/') {
-            refused = true;
-            continue;
-        }
-        if (job_.JobType == Audio) {
-            if (IsAudioFile(path)) {
-                AddLocal(path, kIconSound);
-            } else {
-                refused = true;
-            }
-        } else {
-            AddLocal(path, IsFolder(path) ? kIconFolder : kIconDocument);
-        }
+    auto refused = std::make_shared<bool>(false);
+    EnqueueEach(std::size_t(paths.size()),
+                [this, paths, refused](std::size_t i) { PasteOne(paths[qsizetype(i)], *refused); });
+    // One message for the whole paste, once its rows show.
+    Enqueue([this, refused] {
+        InsertBatch();
+        if (*refused) ShowWarning(kPasteRefused);
+    });
+    RunAdds(false);
+}
+
+void CFilesPage::PasteOne(const QString& pasted, bool& refused) {
+    const std::string path = res::ToLocal(pasted);
+    // Addresses of anything but local files cannot be burned.
+    if (path.empty() || path.front() != '/') {
+        refused = true;
+        return;
     }
-    if (refused) ShowWarning(kPasteRefused);
+    if (job_.JobType == Audio) {
+        if (IsAudioFile(path)) {
+            AddLocal(path, kIconSound);
+        } else {
+            refused = true;
+        }
+    } else {
+        AddLocal(path, IsFolder(path) ? kIconFolder : kIconDocument);
+    }
 }
 
 void CFilesPage::OnRemove() {
@@ -465,6 +589,8 @@ void CFilesPage::OnRemove() {
 }
 
 void CFilesPage::OnRemoveAll() {
+    // Items still arriving go too: the list ends empty.
+    CancelAdds();
     total_ = 0;
     DeleteAllRows();
     rowCounter_ = 0;
@@ -564,7 +690,16 @@ void CFilesPage::OnListRightClick(const QPoint& globalPos) {
 }
 
 void CFilesPage::AddDroppedFile(const std::string& path, int kind) {
-    AddLocal(path, IconFor(path, kind == DROP_KIND_FOLDER));
+    auto step = [this, path, kind] { AddLocal(path, IconFor(path, kind == DROP_KIND_FOLDER)); };
+    const CDropListCtrl* list = List();
+    const bool dropping = list && list->HandingOverDrop();
+    // During a drop the list keeps to its own slice; the rows go in when it ends.
+    if (dropping && steps_.empty() && !adding_) {
+        step();
+        return;
+    }
+    Enqueue(std::move(step));
+    if (!dropping) RunAdds(false);
 }
 
 void CFilesPage::EnableNext(bool enable) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "job/job_description.h"
+#include "job/tree_measurer.h"
 #include "wizard/wizard_page.h"
 
 class QMenu;
@@ -25,12 +30,13 @@ class UserInterface;
 }
 
 class CDropListCtrl;
-class TreeMeasurer;
 
 // Page 139: the files and folders of a data job, the tracks of an audio job
 // or the disc image of an image job, with their total size against the
 // capacity of the disc. Sizes are measured off the window's thread: a row
-// shows at once, its size and the total follow.
+// shows at once, its size and the total follow. Many items (a paste, a drop,
+// the file dialog) are added in slices, one a turn of the event loop, so the
+// window keeps being drawn: the rows come in batches and the counters follow.
 class CFilesPage : public CWizardPage {
     Q_OBJECT
   public:
@@ -72,8 +78,8 @@ class CFilesPage : public CWizardPage {
     void SetFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
     // Leaving the page: the job takes the item count, the total size (every
-    // measure finished first) and for an image job the image path; files gets
-    // the items, in the order on the screen.
+    // addition and measure finished first) and for an image job the image
+    // path; files gets the items, in the order on the screen.
     void SaveToJob(Files& files);
 
     // The wizard is closing: the list's icons go.
@@ -86,7 +92,14 @@ class CFilesPage : public CWizardPage {
     std::uint64_t TotalSize() const { return total_; }
     int RowCounter() const { return rowCounter_; }
     bool WarningArmed() const { return warningArmed_; }
-    // Sizes still being measured; WaitForSizes() takes them all in.
+    // How long adding may hold a turn of the event loop (20 ms); one item
+    // goes each turn however short it is.
+    void SetSlice(std::chrono::milliseconds slice) { slice_ = slice; }
+    // Items still waiting to be added; FinishAdds() adds them all now.
+    bool AddsPending() const;
+    void FinishAdds();
+    // Sizes still being measured; WaitForSizes() finishes the additions and
+    // takes every size in.
     bool SizesPending() const;
     void WaitForSizes();
 
@@ -128,19 +141,33 @@ class CFilesPage : public CWizardPage {
     // Adds a row (path as the job holds it) and starts its measure; sorted by
     // name unless inOrder.
     void AddRow(const std::string& path, int icon, const std::string& name, bool inOrder = false);
+    // The steps of an addition wait in a queue, taken in slices of a turn of
+    // the event loop (whole: all at once); rows made wait in a batch, placed
+    // together.
+    void Enqueue(std::function<void()> step);
+    // One step for each of count items, queued at once however many.
+    void EnqueueEach(std::size_t count, std::function<void(std::size_t)> item);
+    void RunAdds(bool whole);
+    void InsertBatch();
+    void CancelAdds();
+    bool InTurnBudget();
+    void OnTurn();
+    void PasteOne(const QString& pasted, bool& refused);
     void DeleteRow(int index);
     void DeleteAllRows();
     void OnListItemInserted();
-    void OnListItemDeleted();
+    // rows: the list's rows, the one being deleted included.
+    void OnListItemDeleted(int rows);
     void UpdateTrackButtons();
     void SwapRows(int a, int b);
-    void TakeSizes();
+    void TakeSizes(bool whole = false);
     void EnableNext(bool enable);
     void SetText(int id, const QString& text);
 
     JobDescription job_ = ZeroJob();
     Files* files_ = nullptr;
     QPointer<QWidget> next_;
+    mutable QPointer<CDropListCtrl> list_;
     platform::UserInterface* ui_ = nullptr;
     std::unique_ptr<platform::UserInterface> ownUi_;
     FileChooser chooseFiles_;
@@ -149,9 +176,18 @@ class CFilesPage : public CWizardPage {
     int rowCounter_ = 0;
     bool warningArmed_ = true;
     bool takingSizes_ = false;
+    bool adding_ = false;
+    std::deque<std::function<bool()>> steps_;  // true when done
+    std::uint64_t cancels_ = 0;
+    std::vector<QTreeWidgetItem*> batch_;  // made, not yet in the list
+    bool batchInOrder_ = false;
+    QTimer turnTimer_;    // the next turn of the event loop
+    QElapsedTimer turn_;  // since this turn's slice began
+    std::chrono::milliseconds slice_{20};
     QList<QIcon> icons_;
     std::unique_ptr<TreeMeasurer> measurer_;
     std::unordered_map<std::uint64_t, QTreeWidgetItem*> measuring_;  // ticket -> row
+    std::deque<TreeMeasurer::Result> sizes_;                         // taken, not yet shown
 };
 
 }  // namespace varnix

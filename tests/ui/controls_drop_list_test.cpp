@@ -6,9 +6,12 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <fstream>
 
 #include "controls/drop_list.h"
@@ -28,6 +31,19 @@ struct Dropped {
     std::string path;
     int kind;
 };
+
+// The rows as "name/tag" texts, top to bottom.
+QStringList Rows(const CDropListCtrl& list) {
+    QStringList rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        rows << list.topLevelItem(i)->text(0) + "/" + list.topLevelItem(i)->text(1);
+    return rows;
+}
+
+QTreeWidgetItem* Row(const QString& nameAndTag) {
+    const QStringList parts = nameAndTag.split('/');
+    return new QTreeWidgetItem(QStringList{parts[0], parts.value(1)});
+}
 
 }  // namespace
 
@@ -239,6 +255,139 @@ class DropListTest : public QObject {
         QStringList names;
         for (int i = 0; i < list.topLevelItemCount(); ++i) names << list.topLevelItem(i)->text(0);
         QCOMPARE(names, QStringList({"a", "b", "c", "D"}));
+    }
+
+    // Rows inserted together land where inserting them one by one would put
+    // them (each before the first row of a greater name, ignoring case), also
+    // in a list whose rows were moved out of order.
+    void insertRowsAsOneByOne_data() {
+        QTest::addColumn<bool>("sorted");
+        QTest::addColumn<QStringList>("rows");  // "name/tag", top to bottom
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<int>("index");  // where an unsorted list is asked to put them
+        QTest::newRow("into an empty list")
+            << true << QStringList{} << QStringList{"c/1", "a/2", "B/3", "a/4"} << 0;
+        QTest::newRow("among sorted rows, equal names after")
+            << true << QStringList{"a/o", "c/o", "e/o"}
+            << QStringList{"d/1", "A/2", "f/3", "b/4", "C/5", "0/6"} << 3;
+        QTest::newRow("rows moved out of order")
+            << true << QStringList{"c/o", "a/o", "b/o", "e/o", "d/o"}
+            << QStringList{"b/1", "a/2", "d/3", "bb/4", "z/5", "c/6"} << 5;
+        QTest::newRow("repeated names") << true << QStringList{"x/o", "x/p", "X/q"}
+                                        << QStringList{"x/1", "w/2", "X/3", "y/4"} << 0;
+        QTest::newRow("unsorted list: at the index")
+            << false << QStringList{"c/o", "a/o", "b/o"} << QStringList{"z/1", "a/2"} << 1;
+    }
+    void insertRowsAsOneByOne() {
+        QFETCH(bool, sorted);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, added);
+        QFETCH(int, index);
+        QStringList expected = rows;
+        const auto oneByOne = [&](const QStringList& more, int at) {
+            for (const QString& row : more) {
+                const QString name = row.section('/', 0, 0);
+                qsizetype place = at++;
+                if (sorted) {
+                    place = std::find_if(expected.begin(), expected.end(),
+                                         [&](const QString& other) {
+                                             return QString::compare(other.section('/', 0, 0), name,
+                                                                     Qt::CaseInsensitive) > 0;
+                                         }) -
+                            expected.begin();
+                }
+                expected.insert(std::clamp<qsizetype>(place, 0, expected.size()), row);
+            }
+        };
+        const auto together = [](CDropListCtrl& list, const QStringList& more, int at) {
+            QList<QTreeWidgetItem*> items;
+            for (const QString& row : more) items << Row(row);
+            list.InsertRows(items, at);
+        };
+        CDropListCtrl list;
+        list.setColumnCount(2);
+        for (const QString& row : rows) list.addTopLevelItem(Row(row));
+        list.SetSortOnInsert(sorted);
+        oneByOne(added, index);
+        together(list, added, index);
+        QCOMPARE(Rows(list), expected);
+
+        // Again in pairs: each insertion builds on what the last one left.
+        for (qsizetype i = 0; i < added.size(); i += 2) {
+            const QStringList pair = added.mid(i, 2);
+            oneByOne(pair, index);
+            together(list, pair, index);
+        }
+        QCOMPARE(Rows(list), expected);
+
+        // A row renamed by someone else counts with its new name.
+        if (list.topLevelItemCount() > 0) {
+            list.topLevelItem(0)->setText(0, "~");
+            expected[0] = "~/" + expected[0].section('/', 1);
+        }
+        oneByOne({"m/9", "~/8"}, index);
+        together(list, {"m/9", "~/8"}, index);
+        QCOMPARE(Rows(list), expected);
+    }
+
+    // The duplicate test follows rows changed, removed and added by others.
+    void duplicateTestFollowsTheRows() {
+        CDropListCtrl list;
+        list.setColumnCount(1);
+        QCOMPARE(list.AddDroppedItem("/x/a"), 0);
+        QCOMPARE(list.AddDroppedItem("/X/A"), -1);
+        list.topLevelItem(0)->setText(0, "/x/b");
+        QVERIFY(list.AddDroppedItem("/x/a") >= 0);
+        QCOMPARE(list.AddDroppedItem("/x/B"), -1);
+        delete list.takeTopLevelItem(
+            list.indexOfTopLevelItem(list.findItems("/x/b", Qt::MatchExactly).value(0)));
+        QVERIFY(list.AddDroppedItem("/x/b") >= 0);
+        list.addTopLevelItem(new QTreeWidgetItem(QStringList{"/x/c"}));
+        QCOMPARE(list.AddDroppedItem("/X/c"), -1);
+        list.clear();
+        QCOMPARE(list.AddDroppedItem("/x/c"), 0);
+        QCOMPARE(list.topLevelItemCount(), 1);
+    }
+
+    // Thousands of dropped files are taken in slices, the event loop turning
+    // between them; names differing only in case and paths dropped twice give
+    // one row each, and the one message comes once the whole drop is in.
+    void largeDropComesInSlices() {
+        using namespace std::chrono_literals;
+        QStringList paths;
+        for (int i = 0; i < 1500; ++i) {
+            const QString name = QStringLiteral("file%1").arg(i);
+            Touch(Path(name));
+            Touch(Path(name.toUpper()));
+            paths << Path(name) << Path(name.toUpper());
+        }
+        paths << Path("file7") << Path("missing");
+        CDropListCtrl list;
+        list.setColumnCount(1);
+        testing::ScriptedUi ui;
+        list.SetUserInterface(&ui);
+        list.SetSlice(0ms);  // one item a turn
+        QSignalSpy slices(&list, &CDropListCtrl::dropSliceDone);
+        list.DropPaths(paths);
+        QVERIFY(list.DropsPending());
+        QCOMPARE(list.topLevelItemCount(), 1);
+        bool messageEarly = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] {
+            messageEarly = messageEarly || (list.DropsPending() && !ui.Messages().empty());
+        });
+        ticker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.DropsPending(), 60000);
+        QVERIFY(slices.size() > 1000);
+        QVERIFY(!messageEarly);
+        QCOMPARE(list.topLevelItemCount(), 1500);
+        QSet<QString> names;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            names.insert(list.topLevelItem(i)->text(0).toLower());
+        QCOMPARE(names.size(), 1500);
+        QCOMPARE(ui.Messages().size(), std::size_t(1));
+        QCOMPARE(ui.Messages()[0].text, std::string(CDropListCtrl::kRefusedText));
     }
 
     void qtDropOfFileAddresses() {

@@ -3,14 +3,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -106,6 +111,41 @@ void SetClipboard(const QStringList& paths, bool gnome) {
 }
 
 std::string S(const QString& s) { return s.toStdString(); }
+
+// Paths as the rows show them: by name ignoring case, equal names in the
+// order they came.
+QStringList SortedByName(QStringList paths) {
+    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        return QString::compare(QFileInfo(a).fileName(), QFileInfo(b).fileName(),
+                                Qt::CaseInsensitive) < 0;
+    });
+    return paths;
+}
+
+Files ToFiles(const QStringList& paths) {
+    Files files;
+    for (const QString& path : paths) files.push_back(S(path));
+    return files;
+}
+
+// Watches the page at every turn of the event loop while items are added.
+struct TurnWatch {
+    QTimer ticker;
+    QSet<int> rowCounts;         // the row counter seen at each turn
+    bool countersFollow = true;  // the counter and size texts matched the rows each turn
+
+    explicit TurnWatch(Fixture& f) {
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [this, &f] {
+            rowCounts.insert(f.page.RowCounter());
+            countersFollow = countersFollow &&
+                             f.Text(1190) == QString::number(f.list()->topLevelItemCount()) &&
+                             f.page.RowCounter() == f.list()->topLevelItemCount() &&
+                             f.Text(1061) == QString::fromStdString(FormatSize(f.page.TotalSize()));
+        });
+        ticker.start();
+    }
+};
 
 }  // namespace
 
@@ -423,6 +463,115 @@ class FilesPageTest : public QObject {
             QCOMPARE(f.ui.LastText(), std::string("The paste operation contained some invalid "
                                                   "files, these files were not added"));
         }
+    }
+
+    // Thousands of pasted items come in batches, the window's loop turning
+    // between them with the counters following; at the end the rows, the
+    // counters, the total and the job are exact: a path pasted twice gives two
+    // rows, the addresses that are no files one warning.
+    void manyPastedItemsComeInBatches() {
+        using namespace std::chrono_literals;
+        constexpr int kFiles = 4990;
+        QStringList paths;
+        std::uint64_t total = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            // An order unlike the names', so that every batch goes among the rows.
+            const int n = int(std::int64_t(i) * 7919 % kFiles);
+            paths << dir_->Make(QStringLiteral("f%1").arg(n, 4, 10, QChar('0')), n % 7 + 1);
+            total += n % 7 + 1;
+        }
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+        for (int i = 0; i < 7; ++i) {
+            urls << QUrl::fromLocalFile(paths[i * 100]);
+            paths << paths[i * 100];
+            total += QFileInfo(paths[i * 100]).size();
+        }
+        for (const char* address : {"https://example.com/a", "ftp://example.com/b", "smb://x/c"})
+            urls << QUrl(address);
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        QApplication::clipboard()->setMimeData(data);
+
+        Fixture f(Data);
+        f.page.SetSlice(0ms);  // one item a turn: as many turns as items
+        f.page.OnPaste();
+        QVERIFY(f.page.AddsPending());
+        QVERIFY(f.page.RowCounter() < 100);
+        TurnWatch watch(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.page.AddsPending() && !f.page.SizesPending(), 120000);
+        QVERIFY2(watch.rowCounts.size() > 1000,
+                 qPrintable(QString::number(watch.rowCounts.size())));
+        QVERIFY(watch.countersFollow);
+
+        const QStringList rows = SortedByName(paths);
+        QCOMPARE(f.Column(2), rows);
+        QCOMPARE(f.page.RowCounter(), kFiles + 7);
+        QCOMPARE(f.Text(1190), QString::number(kFiles + 7));
+        QCOMPARE(f.page.TotalSize(), total);
+        QCOMPARE(f.Text(1061), QString::fromStdString(FormatSize(total)));
+        QCOMPARE(f.ui.Messages().size(), std::size_t(1));
+        QCOMPARE(f.ui.LastText(), std::string("The paste operation contained some invalid files, "
+                                              "these files were not added"));
+        Files files;
+        f.page.SaveToJob(files);
+        QCOMPARE(files, ToFiles(rows));
+        QCOMPARE(f.page.Job().FileCount, kFiles + 7);
+        QCOMPARE(f.page.Job().DataSizeLow, std::uint32_t(total));
+    }
+
+    // Leaving the page takes the items still waiting; Remove All takes them
+    // away too, and none of them shows up later.
+    void itemsStillWaitingWhenLeavingOrRemovingAll() {
+        using namespace std::chrono_literals;
+        QStringList paths;
+        for (int i = 0; i < 50; ++i)
+            paths << dir_->Make(QStringLiteral("w%1").arg(49 - i, 2, 10, QChar('0')), 10);
+        SetClipboard(paths, false);
+        Fixture f(Data);
+        f.page.SetSlice(0ms);
+        f.page.OnPaste();
+        QVERIFY(f.page.AddsPending());
+        Files files;
+        f.page.SaveToJob(files);
+        QCOMPARE(files, ToFiles(SortedByName(paths)));
+        QCOMPARE(f.page.Job().FileCount, 50);
+        QCOMPARE(f.page.Job().DataSizeLow, 500u);
+        QVERIFY(!f.page.AddsPending());
+
+        f.page.OnPaste();
+        QVERIFY(f.page.AddsPending());
+        f.page.OnRemoveAll();
+        QVERIFY(!f.page.AddsPending());
+        for (int i = 0; i < 200; ++i) QCoreApplication::processEvents();
+        QCOMPARE(f.list()->topLevelItemCount(), 0);
+        QCOMPARE(f.page.RowCounter(), 0);
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(0));
+        QCOMPARE(f.Text(1190), QString("0"));
+        QVERIFY(!f.next.isEnabled());
+        QVERIFY(f.ui.Messages().empty());
+    }
+
+    // A large drop comes in batches too, with its one message once it is all in.
+    void manyDroppedItemsComeInBatches() {
+        using namespace std::chrono_literals;
+        QStringList paths;
+        for (int i = 0; i < 300; ++i)
+            paths << dir_->Make(QStringLiteral("d%1.wav").arg(299 - i, 3, 10, QChar('0')), 2);
+        Fixture f(Audio);
+        f.page.SetSlice(0ms);
+        f.list()->SetSlice(0ms);
+        f.list()->DropPaths(paths + QStringList{dir_->Make("notes.txt")});
+        QVERIFY(f.page.AddsPending());
+        QVERIFY(f.page.RowCounter() < 10);
+        TurnWatch watch(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.page.AddsPending() && !f.page.SizesPending(), 60000);
+        QVERIFY(watch.rowCounts.size() > 100);
+        QVERIFY(watch.countersFollow);
+        QCOMPARE(f.Column(2), SortedByName(paths));
+        QCOMPARE(f.page.TotalSize(), std::uint64_t(600));
+        QCOMPARE(f.ui.Messages().size(), std::size_t(1));
+        QCOMPARE(f.ui.LastText(), std::string(CDropListCtrl::kRefusedText));
     }
 
     void pasteWithoutFilesDoesNothing() {
