@@ -134,11 +134,16 @@ QPalette DesktopPalette(const QPalette& platform) {
 
 namespace varnix::res {
 
-bool IsInk(QRgb pixel) {
-    if (qAlpha(pixel) < 255) return false;
-    const QColor c = QColor::fromRgb(pixel);
-    return c.hslSaturation() < 48 && c.lightness() < 110;
+namespace {
+// Grey or nearly (a dark navy counts: the words are drawn in one), and dark.
+bool InkColour(QRgb p) {
+    const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+    const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+    return high - low < 64 && (high + low) / 2 < 110;
 }
+}  // namespace
+
+bool IsInk(QRgb pixel) { return qAlpha(pixel) == 255 && InkColour(pixel); }
 
 QPixmap PictureFor(const QPixmap& picture, const QPalette& palette) {
     if (picture.isNull() || !IsDark(palette)) return picture;
@@ -147,11 +152,11 @@ QPixmap PictureFor(const QPixmap& picture, const QPalette& palette) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = line[x];
-            if (qAlpha(p) == 0) continue;
-            const QColor c = QColor::fromRgb(p);
-            if (c.hslSaturation() >= 48 || c.lightness() >= 110) continue;
+            if (qAlpha(p) == 0 || !InkColour(p)) continue;
             // Dark grey becomes light grey: the lighter the old, the darker the new.
-            const int l = 255 - c.lightness() / 2;
+            const int l = 255 - (std::max({qRed(p), qGreen(p), qBlue(p)}) +
+                                 std::min({qRed(p), qGreen(p), qBlue(p)})) /
+                                    4;
             line[x] = qRgba(l, l, l, qAlpha(p));
         }
     }
