@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "server/settings.h"
+#include "res/contrast.h"
 
 namespace varnix {
 
@@ -50,6 +51,8 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     }
 
     CWizardDlg wizard(used);
+    // Boxes asked for outside any dialog of its own belong to the wizard.
+    qtUi.SetOwner(&wizard);
     if (line.OpensFile()) wizard.SetStartJob(line.fileName);
     wizard.exec();
     return false;
@@ -59,6 +62,10 @@ CClientApp::CClientApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("VarnixClient"));
     // Lets the desktop match the windows to the menu entry (and its icon).
     setDesktopFileName(QStringLiteral(VARNIX_APP_ID));
+    // KDE's colour scheme comes with the platform's palette; GTK's dark
+    // preference does not with Qt 6.4, so it is taken here.
+    // (Set only then: a palette set here no longer follows the platform's.)
+    if (res::GtkPrefersDark()) setPalette(res::DesktopPalette(palette()));
 }
 
 CClientApp::~CClientApp() = default;

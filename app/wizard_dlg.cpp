@@ -1,8 +1,10 @@
 #include "app/wizard_dlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QResizeEvent>
 
 #include "controls/hover_button.h"
 #include "controls/splash_wnd.h"
@@ -15,7 +17,9 @@
 #include "platform/system.h"
 #include "res/basic_controls.h"
 #include "res/bitmaps.h"
+#include "res/contrast.h"
 #include "res/dialog_builder.h"
+#include "res/grow_layout.h"
 #include "res/menus.h"
 #include "res/strings.h"
 #include "res/tooltips.h"
@@ -59,6 +63,47 @@ constexpr int kPictureButtons[] = {
     CWizardDlg::kAudioButton,   CWizardDlg::kImageButton,     CWizardDlg::kPrintOnlyButton,
     CWizardDlg::kLoadJobButton,
 };
+
+// How the wizard's controls follow its growth: the page area takes it all,
+// the job-type choices stay centred in it, the navigation bar keeps to the bottom.
+const std::vector<res::Anchor>& WizardAnchors() {
+    static const std::vector<res::Anchor> anchors = [] {
+        std::vector<res::Anchor> a = {
+            {CWizardDlg::kPlaceholder, 0, 0, 1, 1},
+            {CWizardDlg::kJobTypeFrame, 0, 0, 1, 1},
+            {CWizardDlg::kGetStatus, 1, 0, 1, 0},
+            {CWizardDlg::kNavigationFrame, 0, 1, 1, 1},
+            {CWizardDlg::kBackButton, 0, 1, 0, 1},
+            {CWizardDlg::kOptionsButton, 1.0 / 3, 1, 1.0 / 3, 1},
+            {CWizardDlg::kStartOverButton, 2.0 / 3, 1, 2.0 / 3, 1},
+            {CWizardDlg::kNextButton, 1, 1, 1, 1},
+            {CWizardDlg::kLogo, 1, 1, 1, 1},
+        };
+        for (const JobTypeChoice& choice : kChoices) {
+            a.push_back({choice.button, 0.5, 0.5, 0.5, 0.5});
+            a.push_back({choice.description, 0.5, 0.5, 0.5, 0.5});
+        }
+        for (int id : kJobTypePictures) a.push_back({id, 0.5, 0.5, 0.5, 0.5});
+        return a;
+    }();
+    return anchors;
+}
+
+// A page's controls: the file list takes the growth, the rows around it keep
+// to its edges; the print and submit pages stay centred.
+std::vector<res::Anchor> PageAnchors(const QWidget* page, int pageId) {
+    if (pageId == CFilesPage::kPageId) {
+        return {{1111, 0, 0, 1, 0}, {1062, 0, 0, 1, 1}, {1109, 0, 0, 1, 0}, {1110, 1, 0, 1, 0},
+                {1174, 0, 1, 0, 1}, {1175, 0, 1, 0, 1}, {1189, 1, 1, 1, 1}, {1190, 1, 1, 1, 1},
+                {1064, 1, 1, 1, 1}, {1061, 1, 1, 1, 1}};
+    }
+    std::vector<res::Anchor> centred;
+    for (QWidget* control : res::ControlsInCreationOrder(page)) {
+        const int id = res::ControlId(control);
+        if (id != res::kNoId) centred.push_back({id, 0.5, 0.5, 0.5, 0.5});
+    }
+    return centred;
+}
 
 void SetShown(QWidget* control, bool show) {
     if (control) control->setVisible(show);
@@ -126,7 +171,27 @@ std::optional<QString> CWizardDlg::ToolTipFor(int id) {
     return text;
 }
 
-QColor CWizardDlg::TextBackground() { return QColor(236, 233, 216); }
+QColor CWizardDlg::TextBackground(const QPalette& palette) {
+    return res::WizardBackground(palette);
+}
+
+void CWizardDlg::Relayout() {
+    const res::DialogTemplate* t = res::TemplateOf(this);
+    if (!t) return;
+    const QSize base = res::DialogSizeToPixels(t->width, t->height, res::UnitsOf(this));
+    const QSize growth = (size() - base).expandedTo(QSize(0, 0));
+    res::PlaceGrown(this, growth, WizardAnchors());
+    for (const WizardPageEntry& entry : Pages()) {
+        if (!entry.created || !entry.page) continue;
+        res::PlaceGrown(entry.page, growth, res::Anchor{res::kNoId, 0, 0, 1, 1});
+        res::PlaceGrown(entry.page, growth, PageAnchors(entry.page, entry.pageId));
+    }
+}
+
+void CWizardDlg::resizeEvent(QResizeEvent* e) {
+    CWizardHostDlg::resizeEvent(e);
+    if (IsCreated()) Relayout();
+}
 
 bool CWizardDlg::OnInitDialog() {
     CWizardHostDlg::OnInitDialog();
@@ -138,6 +203,7 @@ bool CWizardDlg::OnInitDialog() {
     AddPage(CSubmitPage::kPageId);
     HideActivePage();
     currentPageId_ = 0;
+    Relayout();
 
     bool aboutLoaded = false;
     const QString aboutText = res::LoadString(101, &aboutLoaded);
@@ -154,10 +220,15 @@ bool CWizardDlg::OnInitDialog() {
     SetField(job_.ClientID, clientId_);
 
     res::EnableToolTips(this, &CWizardDlg::ToolTipFor);
-    // The wizard's own controls, and the pages inside it, stand on the text's colour.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, TextBackground());
-    setPalette(palette);
+    // The wizard's own controls, and the pages inside it, stand on the text's
+    // colour, derived from the desktop's palette as that changes.
+    res::FollowReadablePalette(this, [](QPalette& palette) {
+        palette.setColor(QPalette::Window, TextBackground(palette));
+    });
+    // The window may grow (maximized, or dragged larger), never below its template.
+    setMinimumSize(size());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     // The word Server is a picture laid on the frame's caption, which it hides.
     for (QWidget* control : res::ControlsInCreationOrder(this)) {
         const res::ControlDef* def = res::ControlDefOf(control);

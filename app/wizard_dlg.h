@@ -14,6 +14,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QResizeEvent;
 
 namespace varnix {
 
@@ -112,8 +113,9 @@ class CWizardDlg : public CWizardHostDlg {
 
     // The wizard's tip for a control: its string, except for the job-type buttons.
     static std::optional<QString> ToolTipFor(int id);
-    // The colour behind the text of the wizard's own controls.
-    static QColor TextBackground();
+    // The colour behind the text of the wizard's own controls, for a palette:
+    // the template's beige in an ordinary light theme, else the palette's window.
+    static QColor TextBackground(const QPalette& palette);
 
     // The cancel operation: ends the wizard a second later, never on Escape.
     void reject() override;
@@ -126,9 +128,13 @@ class CWizardDlg : public CWizardHostDlg {
 
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void ConnectCommands();
+    // Lays the controls out for the window's size: the page and its list take
+    // what the window has grown by, the navigation bar moves with the bottom.
+    void Relayout();
     JobDescription& JobOfCurrentPage();
     void SetTitle(int stringNumber);
     void ShowServer();

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "res/bitmaps.h"
+#include "res/contrast.h"
 
 namespace varnix {
 
@@ -86,6 +87,9 @@ void CHoverButton::OnMouseLeave() {
 
 bool CHoverButton::event(QEvent* e) {
     switch (e->type()) {
+        case QEvent::PaletteChange:
+            adaptedFrom_ = 0;
+            break;
         case QEvent::Enter:
             // A disabled window gets no pointer messages, so it never starts tracking.
             if (isEnabled()) RequestTracking();
@@ -107,6 +111,14 @@ void CHoverButton::mouseMoveEvent(QMouseEvent* e) {
 void CHoverButton::paintEvent(QPaintEvent* e) {
     if (isEnabled() && companion_) companion_->setVisible(hovering_);
     const QPixmap* picture = &CurrentPicture();
+    // Its ink turned light in a dark palette; kept while the palette stays.
+    if (!picture->isNull() && res::IsDark(palette())) {
+        if (adaptedFrom_ != picture->cacheKey()) {
+            adapted_ = res::PictureFor(*picture, palette());
+            adaptedFrom_ = picture->cacheKey();
+        }
+        picture = &adapted_;
+    }
 
     if (picture->isNull()) {
         // The picture could not be loaded: a plain button with its text still

@@ -67,6 +67,8 @@ class CHoverButton : public QPushButton {
     bool hovering_ = false;
     bool tracking_ = false;
     bool keyboardFocus_ = false;
+    QPixmap adapted_;  // the picture drawn for a dark palette
+    qint64 adaptedFrom_ = 0;
     QPointer<QWidget> companion_;
 };
 

@@ -1,13 +1,14 @@
 #include "controls/hyperlink.h"
 
 #include <QApplication>
-#include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/opener.h"
 #include "platform/ui.h"
+#include "res/contrast.h"
 #include "res/strings.h"
 
 namespace varnix {
@@ -74,14 +75,11 @@ std::string LinkErrorMessage(int code) {
     return "Unable to open hyperlink:\n\n" + LinkErrorText(code);
 }
 
-CHyperLink::CHyperLink(QWidget* parent)
-    : QLabel(parent), opener_(DefaultLinkOpener()), cursorPos_([] { return QCursor::pos(); }) {
+CHyperLink::CHyperLink(QWidget* parent) : QLabel(parent), opener_(DefaultLinkOpener()) {
     setTextFormat(Qt::PlainText);
     // A static control's text sits at its top-left corner unless a style says otherwise.
     setAlignment(Qt::AlignTop | Qt::AlignLeft);
     setMouseTracking(true);
-    timer_.setInterval(kTimerMs);
-    connect(&timer_, &QTimer::timeout, this, &CHyperLink::OnTimer);
     TakeFonts();
 }
 
@@ -91,7 +89,7 @@ void CHyperLink::TakeFonts() {
     underlinedFont_.setUnderline(true);
 }
 
-CHyperLink::~CHyperLink() { timer_.stop(); }
+CHyperLink::~CHyperLink() = default;
 
 void CHyperLink::PreSubclassWindow() {
     if (address_.isEmpty()) address_ = text();
@@ -113,15 +111,53 @@ void CHyperLink::SetLink(const QString& address) {
     setToolTip(address_);
 }
 
+QColor CHyperLink::Background() const {
+    return parentWidget() ? parentWidget()->palette().color(QPalette::Button)
+                          : palette().color(QPalette::Button);
+}
+
+QColor CHyperLink::Readable(QColor wanted, QColor fallback) const {
+    const QColor back = Background();
+    if (res::ContrastRatio(wanted, back) >= res::kMinTextContrast) return wanted;
+    // The palette's own colour, made readable where even that is not.
+    return res::ReadableOn(back, fallback);
+}
+
+QColor CHyperLink::LinkColour() const {
+    const QPalette& pal = parentWidget() ? parentWidget()->palette() : palette();
+    return Readable(QColor(0, 0, 238), pal.color(QPalette::Link));
+}
+
+QColor CHyperLink::VisitedColour() const {
+    const QPalette& pal = parentWidget() ? parentWidget()->palette() : palette();
+    return Readable(QColor(85, 26, 139), pal.color(QPalette::LinkVisited));
+}
+
+QColor CHyperLink::HoverColour() const {
+    // Red, darkened or lightened as far as the background needs.
+    return Readable(QColor(255, 0, 0), QColor(255, 0, 0));
+}
+
 QColor CHyperLink::CurrentTextColour() const {
-    if (pointerOver_) return hoverColour_;
-    return visited_ ? visitedColour_ : linkColour_;
+    if (pointerOver_) return HoverColour();
+    return visited_ ? VisitedColour() : LinkColour();
 }
 
 void CHyperLink::ApplyColour() {
+    // Setting the palette sends a palette change, which would come back here.
+    applyingColour_ = true;
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, CurrentTextColour());
+    pal.setColor(QPalette::Button, Background());
     setPalette(pal);
+    applyingColour_ = false;
+}
+
+void CHyperLink::changeEvent(QEvent* e) {
+    // The desktop's palette changed (a dark or high-contrast theme chosen): the
+    // link colours follow it.
+    if (e->type() == QEvent::PaletteChange && !applyingColour_ && prepared_) ApplyColour();
+    QLabel::changeEvent(e);
 }
 
 void CHyperLink::FitToText() {
@@ -172,15 +208,26 @@ void CHyperLink::ReportLinkError(int code) {
     }
 }
 
-void CHyperLink::OnTimer() {
-    const QPoint pos = mapFromGlobal(cursorPos_());
-    if (!rect().contains(pos)) {
-        pointerOver_ = false;
-        timer_.stop();
-        setFont(plainFont_);
-        ApplyColour();
-        update();
+void CHyperLink::SetPointerOver(bool over) {
+    if (pointerOver_ == over) return;
+    pointerOver_ = over;
+    setFont(over ? underlinedFont_ : plainFont_);
+    ApplyColour();
+    update();
+}
+
+bool CHyperLink::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Enter:
+            SetPointerOver(true);
+            break;
+        case QEvent::Leave:
+            SetPointerOver(false);
+            break;
+        default:
+            break;
     }
+    return QLabel::event(e);
 }
 
 void CHyperLink::OnClicked() {
@@ -198,13 +245,8 @@ void CHyperLink::OnClicked() {
 }
 
 void CHyperLink::mouseMoveEvent(QMouseEvent* e) {
-    if (!pointerOver_) {
-        pointerOver_ = true;
-        setFont(underlinedFont_);
-        ApplyColour();
-        update();
-        timer_.start();
-    }
+    // A move after a click (which left the hover) underlines the link again.
+    SetPointerOver(true);
     QLabel::mouseMoveEvent(e);
 }
 

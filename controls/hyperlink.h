@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
-#include <QTimer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,9 +47,6 @@ std::string LinkErrorMessage(int code);
 class CHyperLink : public QLabel {
     Q_OBJECT
   public:
-    static constexpr int kTimerId = 100;
-    static constexpr int kTimerMs = 100;
-
     explicit CHyperLink(QWidget* parent = nullptr);
     ~CHyperLink() override;
 
@@ -70,25 +66,24 @@ class CHyperLink : public QLabel {
     // Where messages go; without one, failures are not shown.
     void SetUserInterface(platform::UserInterface* ui) { ui_ = ui; }
     void SetOpener(LinkOpener opener) { opener_ = std::move(opener); }
-    // Tests: a shorter hover timer and a scripted pointer position (global).
-    void SetTimerInterval(int ms) { timer_.setInterval(ms); }
-    void SetCursorPosSource(std::function<QPoint()> source) { cursorPos_ = std::move(source); }
-
-    QColor LinkColour() const { return linkColour_; }
-    QColor VisitedColour() const { return visitedColour_; }
-    QColor HoverColour() const { return hoverColour_; }
+    // The classic colours (blue, purple, red) where they can be read on the
+    // palette's background; else the palette's own link colours, and the text
+    // colour while the pointer is over the link (its underline still shows it).
+    QColor LinkColour() const;
+    QColor VisitedColour() const;
+    QColor HoverColour() const;
     QColor CurrentTextColour() const;
     bool IsPointerOver() const { return pointerOver_; }
     bool IsVisited() const { return visited_; }
     bool HasLinkCursor() const { return cursorLoaded_; }
-    bool IsTimerRunning() const { return timer_.isActive(); }
-
-    // One tick of the hover timer.
-    void OnTimer();
     // The click on the control.
     void OnClicked();
 
   protected:
+    // Hover starts and ends with the pointer's enter and leave, which every
+    // window system reports; the global pointer position is stale on Wayland.
+    bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -96,10 +91,11 @@ class CHyperLink : public QLabel {
   private:
     void ApplyColour();
     void TakeFonts();
+    void SetPointerOver(bool over);
+    // The colour wanted when it is readable on the background, else the fallback.
+    QColor Readable(QColor wanted, QColor fallback) const;
+    QColor Background() const;
 
-    QColor linkColour_{0, 0, 238};
-    QColor visitedColour_{85, 26, 139};
-    QColor hoverColour_{255, 0, 0};
     bool pointerOver_ = false;
     bool visited_ = false;
     QString address_;
@@ -107,10 +103,9 @@ class CHyperLink : public QLabel {
     QFont plainFont_;
     bool cursorLoaded_ = false;
     bool prepared_ = false;
-    QTimer timer_;
+    bool applyingColour_ = false;
     LinkOpener opener_;
     platform::UserInterface* ui_ = nullptr;
-    std::function<QPoint()> cursorPos_;
 };
 
 }  // namespace varnix

@@ -17,6 +17,7 @@ namespace {
 bool splashAllowed = false;
 CSplashWnd* splashShown = nullptr;
 int durationOverrideMs = -1;
+int insideOverride = -1;  // -1: as the window system allows
 
 bool IsPress(QEvent::Type type) {
     switch (type) {
@@ -30,10 +31,21 @@ bool IsPress(QEvent::Type type) {
 }
 }  // namespace
 
+bool SplashInsideOwner() {
+    if (insideOverride >= 0) return insideOverride == 1;
+    // Wayland has no "stay on top" and lets no program place its windows: a
+    // splash of its own would go behind the wizard, or land anywhere.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void SetSplashInsideOwner(int inside) { insideOverride = inside; }
+
 CSplashWnd::CSplashWnd(const QPixmap& picture, QWidget* owner)
     // Above the owner, which a window manager maps after the splash and would
-    // otherwise stack over it.
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // otherwise stack over it; where nothing stays on top, drawn inside it.
+    : QWidget(owner, owner && SplashInsideOwner()
+                         ? Qt::Widget
+                         : Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       picture_(picture) {
     setAttribute(Qt::WA_DeleteOnClose);
     // The window paints the whole picture; nothing behind it needs erasing.
@@ -70,8 +82,26 @@ void CSplashWnd::HideSplashWindow() {
 }
 
 bool CSplashWnd::IsOnScreen() const {
-    const QWindow* window = windowHandle();
-    return isVisible() && window && window->isExposed();
+    // Inside its owner the splash is seen exactly while the owner is.
+    const QWindow* handle = window()->windowHandle();
+    return isVisible() && handle && handle->isExposed();
+}
+
+void CSplashWnd::Centre() {
+    const QSize size = this->size();
+    QRect area;
+    if (!isWindow()) {
+        area = parentWidget()->rect();
+    } else if (mainWindow_ && mainWindow_->isVisible()) {
+        area = mainWindow_->frameGeometry();
+    } else if (QScreen* screen =
+                   mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid()) {
+        move(area.x() + (area.width() - size.width()) / 2,
+             area.y() + (area.height() - size.height()) / 2);
+    }
 }
 
 void CSplashWnd::PaintOnceExposed() {
@@ -80,7 +110,9 @@ void CSplashWnd::PaintOnceExposed() {
     // with the owner's start right after. Input waits meanwhile.
     QElapsedTimer waited;
     waited.start();
-    while (!IsOnScreen() && waited.elapsed() < kExposeWaitMs) {
+    // Inside an owner not shown yet, it is painted when the owner first is.
+    const bool canShow = isWindow() || window()->isVisible();
+    while (canShow && !IsOnScreen() && waited.elapsed() < kExposeWaitMs) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         if (!IsOnScreen()) QThread::msleep(2);
     }
@@ -100,6 +132,8 @@ bool CSplashWnd::eventFilter(QObject* watched, QEvent* e) {
             if (isVisible()) raise();
         });
     }
+    // Inside the owner it stays centred when the owner grows.
+    if (watched == mainWindow_ && e->type() == QEvent::Resize && !isWindow()) Centre();
     if (HideSplashOnInput(e)) return true;
     return QWidget::eventFilter(watched, e);
 }
@@ -117,19 +151,11 @@ bool ShowSplashPicture(int durationMs, const QPixmap& picture, QWidget* owner) {
     auto* splash = new CSplashWnd(picture, owner);
     splashShown = splash;
 
-    // Centred on the owner when it is visible, else on the screen's work area.
-    const QSize size = splash->size();
-    QRect area;
-    if (owner && owner->isVisible()) {
-        area = owner->frameGeometry();
-    } else if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        area = screen->availableGeometry();
-    }
-    if (area.isValid()) {
-        splash->move(area.x() + (area.width() - size.width()) / 2,
-                     area.y() + (area.height() - size.height()) / 2);
-    }
+    // Centred on the owner when it is visible (or inside it), else on the
+    // screen's work area.
+    splash->Centre();
     splash->show();
+    splash->raise();
     splash->PaintOnceExposed();
 
     splash->timer_.start(durationOverrideMs >= 0 ? durationOverrideMs : durationMs);

@@ -9,7 +9,8 @@ class QEvent;
 
 namespace varnix {
 
-// The start picture: a borderless window, kept above its owner, that closes
+// The start picture: a borderless window kept above its owner (drawn inside
+// the owner where the window system keeps nothing on top: Wayland), that closes
 // when its time is up or at the first key or mouse-button press anywhere in the
 // program, which it swallows while it is on the screen. At most one exists at
 // a time.
@@ -46,11 +47,17 @@ class CSplashWnd : public QWidget {
     // Waits (boundedly, handling no input) until the window is on the screen,
     // then paints it.
     void PaintOnceExposed();
+    void Centre();
 
     QPixmap picture_;
     QTimer timer_;
     QPointer<QWidget> mainWindow_;
 };
+
+// True when a splash with an owner is drawn inside it: on Wayland, or as a
+// test set it (1 inside, 0 a window of its own, -1 as the window system allows).
+bool SplashInsideOwner();
+void SetSplashInsideOwner(int inside);
 
 // Allows or forbids the splash; forbidden until called.
 void EnableSplash(bool allowed);

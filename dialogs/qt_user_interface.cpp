@@ -1,5 +1,6 @@
 #include "dialogs/qt_user_interface.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -39,6 +40,21 @@ QtUserInterface::QtUserInterface(QWidget* owner) : owner_(owner) {}
 
 void QtUserInterface::SetOwner(QWidget* owner) { owner_ = owner; }
 
+QWidget* QtUserInterface::Parent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (owner_) return owner_->window();
+    // Without an owner, the window the user works in; on Wayland nothing may be
+    // active (the compositor tells the focus late), so any shown main window.
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !top->parentWidget() && top->windowType() != Qt::SplashScreen &&
+            top->windowType() != Qt::ToolTip && top->windowType() != Qt::Popup) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
 Answer QtUserInterface::Message(const std::string& text, const std::string& caption,
                                 Buttons buttons) {
     const QString title = caption.empty() ? res::ApplicationTitle() : FromSystem(caption);
@@ -48,7 +64,7 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
     QMessageBox box(
         IconFor(title, buttons), title,
         FromSystem(text) + (problem.empty() ? QString() : "\n" + QString::fromStdString(problem)),
-        QMessageBox::NoButton, owner_.data());
+        QMessageBox::NoButton, Parent());
     box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     switch (buttons) {
@@ -77,7 +93,7 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
     box.exec();
     // A question for the share cancelled before is not asked again in this run.
     if (!problem.empty() && !platform::SmbPasswordDeclined(platform::SmbAccessProblemShare()))
-        SmbPasswordDialog::AskAndKeep(QString::fromStdString(problem), owner_.data());
+        SmbPasswordDialog::AskAndKeep(QString::fromStdString(problem), Parent());
     QAbstractButton* clicked = box.clickedButton();
     QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : escape;
     switch (answer) {
@@ -131,8 +147,8 @@ QString QtUserInterface::ToQtFilter(const std::string& filter) {
 
 std::optional<std::string> QtUserInterface::OpenFileName(const std::string& title,
                                                          const std::string& filter) {
-    const QString path = QFileDialog::getOpenFileName(owner_.data(), FromSystem(title), QString(),
-                                                      ToQtFilter(filter));
+    const QString path =
+        QFileDialog::getOpenFileName(Parent(), FromSystem(title), QString(), ToQtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return ToLocal(path);
 }
@@ -140,7 +156,7 @@ std::optional<std::string> QtUserInterface::OpenFileName(const std::string& titl
 std::optional<std::string> QtUserInterface::OpenFileNameAt(const std::string& title,
                                                            const std::string& filter,
                                                            const std::string& initialPath) {
-    const QString path = QFileDialog::getOpenFileName(owner_.data(), FromSystem(title),
+    const QString path = QFileDialog::getOpenFileName(Parent(), FromSystem(title),
                                                       FromSystem(initialPath), ToQtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return ToLocal(path);
@@ -149,15 +165,15 @@ std::optional<std::string> QtUserInterface::OpenFileNameAt(const std::string& ti
 std::vector<std::string> QtUserInterface::OpenFileNames(const std::string& title,
                                                         const std::string& filter) {
     std::vector<std::string> result;
-    const QStringList paths = QFileDialog::getOpenFileNames(owner_.data(), FromSystem(title),
-                                                            QString(), ToQtFilter(filter));
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(Parent(), FromSystem(title), QString(), ToQtFilter(filter));
     for (const QString& path : paths) result.push_back(ToLocal(path));
     return result;
 }
 
 std::optional<std::string> QtUserInterface::SaveFileName(const std::string& initialName,
                                                          const std::string& filter) {
-    const QString path = QFileDialog::getSaveFileName(owner_.data(), QStringLiteral("Save As"),
+    const QString path = QFileDialog::getSaveFileName(Parent(), QStringLiteral("Save As"),
                                                       FromSystem(initialName), ToQtFilter(filter),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
@@ -165,7 +181,7 @@ std::optional<std::string> QtUserInterface::SaveFileName(const std::string& init
 }
 
 std::optional<std::string> QtUserInterface::ChooseFolder(const std::string& title) {
-    const QString path = QFileDialog::getExistingDirectory(owner_.data(), FromSystem(title));
+    const QString path = QFileDialog::getExistingDirectory(Parent(), FromSystem(title));
     if (path.isEmpty()) return std::nullopt;
     return ToLocal(path);
 }

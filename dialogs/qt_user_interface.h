@@ -13,15 +13,19 @@ class QWidget;
 
 namespace varnix {
 
-// The window program's answers: message boxes and file dialogs, modal to the
-// owner widget (the window whose action asks), or to the whole program when
-// there is none.
+// The window program's answers: message boxes and file dialogs, each made a
+// child of the window the user is working in, so a window manager (Wayland's
+// above all) keeps it above that window and never lets a click bury it.
 class QtUserInterface : public platform::UserInterface {
   public:
     explicit QtUserInterface(QWidget* owner = nullptr);
 
     void SetOwner(QWidget* owner);
     QWidget* Owner() const { return owner_; }
+    // The parent of the next box or file dialog: the topmost modal window (a
+    // dialog opened over the owner asks for itself), else the owner, else the
+    // active window, else null when the program shows no window.
+    QWidget* Parent() const;
 
     // The icon follows the caption: "Error" a stop sign, "Warning" and "Not a
     // Varnix Server" an exclamation mark, "Alert" and any other question

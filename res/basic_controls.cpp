@@ -8,6 +8,8 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "res/contrast.h"
+
 namespace varnix::res {
 
 StaticControl::StaticControl(QWidget* parent) : QLabel(parent) {}
@@ -15,6 +17,17 @@ StaticControl::StaticControl(QWidget* parent) : QLabel(parent) {}
 void StaticControl::SetNotify(bool notify) {
     notify_ = notify;
     setAttribute(Qt::WA_TransparentForMouseEvents, !notify);
+}
+
+void StaticControl::SetPicture(const QPixmap& picture) {
+    picture_ = picture;
+    setPixmap(PictureFor(picture_, palette()));
+}
+
+void StaticControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !picture_.isNull())
+        setPixmap(PictureFor(picture_, palette()));
+    QLabel::changeEvent(event);
 }
 
 void StaticControl::mousePressEvent(QMouseEvent* event) {

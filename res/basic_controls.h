@@ -16,6 +16,10 @@ class StaticControl : public QLabel {
     explicit StaticControl(QWidget* parent = nullptr);
     void SetNotify(bool notify);
     bool Notify() const { return notify_; }
+    // A picture, drawn as it is in a light palette and with light ink in a
+    // dark one (res::PictureFor), following palette changes.
+    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const { return picture_; }
 
   signals:
     void clicked();
@@ -23,10 +27,12 @@ class StaticControl : public QLabel {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     bool notify_ = false;
     bool pressed_ = false;
+    QPixmap picture_;
 };
 
 // A group box drawn the Windows way: the caption sits on the frame's top line,

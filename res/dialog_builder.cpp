@@ -24,6 +24,7 @@
 
 #include "res/basic_controls.h"
 #include "res/bitmaps.h"
+#include "res/contrast.h"
 #include "res/strings.h"
 
 namespace varnix::res {
@@ -119,7 +120,7 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
             // Pictures are drawn opaque, over whatever lies beneath (a frame's caption).
             label->setAutoFillBackground(true);
             if (c.kind == ControlKind::Picture) {
-                label->setPixmap(LoadBitmap(c.resource));
+                label->SetPicture(LoadBitmap(c.resource));
             } else {
                 label->setPixmap(LoadIcon(c.resource).pixmap(32, 32));
             }
@@ -448,6 +449,8 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
         if (ds & dialog_style::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
         window->setWindowFlags(flags);
         window->setWindowTitle(QString::fromUtf8(dialog.caption));
+        // The desktop's palette, each text readable on its background.
+        FollowReadablePalette(window);
     }
     window->setFixedSize(DialogSizeToPixels(dialog.width, dialog.height, units));
 

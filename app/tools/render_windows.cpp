@@ -1,8 +1,10 @@
 // Renders the program's real windows to PNG files, on a made-up network of
 // two servers and a workstation:
 //
-//   varnix-render-windows OUTPUT_DIR [--style NAME]
+//   varnix-render-windows OUTPUT_DIR [--style NAME] [--palette light|dark|high-contrast]
 //
+// With a dark or high-contrast palette the file names end in _dark or
+// _high_contrast.
 // Run it under a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include "dialogs/status_dlg.h"
 #include "job/job_file.h"
 #include "platform/profile.h"
+#include "res/contrast.h"
 #include "res/dialog_builder.h"
 #include "res/tools/window_frame.h"
 #include "server/settings.h"
@@ -129,13 +132,15 @@ std::string MakeFile(const QString& path, qint64 bytes) {
     return path.toStdString();
 }
 
+QString suffix;  // after each file's name: the palette's
+
 void Save(QWidget* window, const QString& out, const char* name, bool frame = true) {
     QApplication::processEvents();
     const QPixmap client = window->grab();
     const QImage image =
         frame ? Framed(client, window->windowTitle(), window->font()) : client.toImage();
     const QString file =
-        QDir(out).filePath(QStringLiteral("window_%1.png").arg(QLatin1String(name)));
+        QDir(out).filePath(QStringLiteral("window_%1%2.png").arg(QLatin1String(name), suffix));
     if (!image.save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         ++failures;
@@ -165,15 +170,27 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString out = QStringLiteral("docs/screenshots");
     QString styleName = QStringLiteral("Fusion");
+    QString paletteName = QStringLiteral("light");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--style") && i + 1 < args.size()) {
             styleName = args[++i];
+        } else if (args[i] == QLatin1String("--palette") && i + 1 < args.size()) {
+            paletteName = args[++i];
         } else {
             out = args[i];
         }
     }
     if (QStyle* style = QStyleFactory::create(styleName)) QApplication::setStyle(style);
+    if (paletteName == QLatin1String("dark") || paletteName == QLatin1String("high-contrast")) {
+        const bool dark = paletteName == QLatin1String("dark");
+        QApplication::setPalette(res::ThemePalette(
+            dark ? res::Theme::Dark : res::Theme::HighContrast, QApplication::palette()));
+        suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_high_contrast");
+    } else if (paletteName != QLatin1String("light")) {
+        std::fprintf(stderr, "unknown palette %s\n", qPrintable(paletteName));
+        return 2;
+    }
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
         return 1;

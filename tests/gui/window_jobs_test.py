@@ -47,6 +47,7 @@ class World:
             "VARNIX_REGISTRY": os.path.join(self.work, "registry.ini"),
             "VARNIX_COMPUTERNAME": "PC7",
             "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
+            "XDG_STATE_HOME": os.path.join(self.work, "state"),
             "HOME": os.path.join(self.work, "home"),
         })
         os.makedirs(self.root)

@@ -1,6 +1,7 @@
 // The link label: its error table, opening with the fallback, its colours and
 // fonts as the pointer comes and goes, and fitting its size to its text.
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QTest>
 #include <string>
@@ -9,6 +10,7 @@
 #include "controls/hyperlink.h"
 #include "helpers/scripted_ui.h"
 #include "platform/ui.h"
+#include "res/contrast.h"
 
 using namespace varnix;
 
@@ -36,11 +38,10 @@ struct ScriptedOpener {
 
 const QString kAddress = QStringLiteral("http://www.example.com/page.html");
 
-// A prepared link in a shown window; the pointer position is scripted.
+// A prepared link in a shown window.
 struct Fixture {
     QWidget window;
     CHyperLink* link = new CHyperLink(&window);
-    QPoint pointer;  // global
     testing::ScriptedUi ui;
     ScriptedOpener opener;
     explicit Fixture(const QString& text = QStringLiteral("Our site")) {
@@ -54,16 +55,22 @@ struct Fixture {
         link->PreSubclassWindow();
         link->SetUserInterface(&ui);
         link->SetOpener(opener.Make());
-        link->SetCursorPosSource([this] { return pointer; });
         window.show();
-        pointer = link->mapToGlobal(QPoint(2, 2));
     }
     void Move() {
         QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(link, &move);
     }
-    void PointerAway() { pointer = link->mapToGlobal(QPoint(-5, link->height() + 5)); }
+    void Enter() {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(link, &enter);
+    }
+    // The window system's word that the pointer left; nothing else tells it.
+    void Leave() {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+    }
 };
 
 bool Drawn(QWidget* w, QColor colour) {
@@ -88,7 +95,7 @@ class HyperLinkTest : public QObject {
     void pageCommandLine();
     void openFallsBackToTheRegisteredProgram();
     void colours();
-    void pointerOverUntilTheTimerFindsItOutside();
+    void pointerOverFromEnterUntilLeave();
     void successfulClickMarksVisited();
     void failedClickReportsAndStaysUnvisited();
     void addressAndTextTakeEachOther();
@@ -191,61 +198,56 @@ void HyperLinkTest::colours() {
     Fixture f;
     QCOMPARE(f.link->LinkColour(), QColor(0, 0, 238));
     QCOMPARE(f.link->VisitedColour(), QColor(85, 26, 139));
-    QCOMPARE(f.link->HoverColour(), QColor(255, 0, 0));
+    // Red, darkened as far as the button face needs for the text to read.
+    const QColor hover = f.link->HoverColour();
+    QVERIFY(hover.red() >= 150 && hover.green() == 0 && hover.blue() == 0);
+    QVERIFY(res::ContrastRatio(hover, f.link->palette().color(QPalette::Button)) >= 4.5);
 
     QCOMPARE(f.link->CurrentTextColour(), QColor(0, 0, 238));
     QVERIFY(Drawn(f.link, QColor(0, 0, 238)));
-    QVERIFY(!Drawn(f.link, QColor(255, 0, 0)));
+    QVERIFY(!Drawn(f.link, f.link->HoverColour()));
     // The background is the button face.
     QCOMPARE(f.link->grab().toImage().pixelColor(f.link->width() - 1, f.link->height() - 1),
              f.link->palette().color(QPalette::Button));
 
     f.Move();
-    QCOMPARE(f.link->CurrentTextColour(), QColor(255, 0, 0));
-    QVERIFY(Drawn(f.link, QColor(255, 0, 0)));
+    QCOMPARE(f.link->CurrentTextColour(), f.link->HoverColour());
+    QVERIFY(Drawn(f.link, f.link->HoverColour()));
     QVERIFY(!Drawn(f.link, QColor(0, 0, 238)));
 
-    f.PointerAway();
-    f.link->OnTimer();
+    f.Leave();
     f.link->OnClicked();  // opens: visited
     QCOMPARE(f.link->CurrentTextColour(), QColor(85, 26, 139));
     QVERIFY(Drawn(f.link, QColor(85, 26, 139)));
 
     // Pointer over wins over visited.
     f.Move();
-    QCOMPARE(f.link->CurrentTextColour(), QColor(255, 0, 0));
+    QCOMPARE(f.link->CurrentTextColour(), f.link->HoverColour());
 }
 
-void HyperLinkTest::pointerOverUntilTheTimerFindsItOutside() {
+void HyperLinkTest::pointerOverFromEnterUntilLeave() {
     Fixture f;
     QVERIFY(!f.link->font().underline());
-    QVERIFY(!f.link->IsTimerRunning());
 
-    f.Move();
+    // Entering, or a move inside, lights the link.
+    f.Enter();
     QVERIFY(f.link->IsPointerOver());
     QVERIFY(f.link->font().underline());
-    QVERIFY(f.link->IsTimerRunning());
-
-    // Inside: nothing changes.
-    f.link->OnTimer();
-    QVERIFY(f.link->IsPointerOver());
-    QVERIFY(f.link->IsTimerRunning());
-
-    f.PointerAway();
-    f.link->OnTimer();
-    QVERIFY(!f.link->IsPointerOver());
-    QVERIFY(!f.link->font().underline());
-    QVERIFY(!f.link->IsTimerRunning());
-    QCOMPARE(f.link->CurrentTextColour(), QColor(0, 0, 238));
-
-    // The real timer does the same on its own.
-    f.link->SetTimerInterval(1);
-    f.pointer = f.link->mapToGlobal(QPoint(2, 2));
+    QCOMPARE(f.link->CurrentTextColour(), f.link->HoverColour());
     f.Move();
     QVERIFY(f.link->IsPointerOver());
-    f.PointerAway();
-    QTRY_VERIFY(!f.link->IsPointerOver());
-    QVERIFY(!f.link->IsTimerRunning());
+
+    // Leaving puts it out at once, whatever the global pointer position says
+    // (on Wayland it is stale once the pointer has left the window).
+    QCursor::setPos(f.link->mapToGlobal(QPoint(2, 2)));
+    f.Leave();
+    QVERIFY(!f.link->IsPointerOver());
+    QVERIFY(!f.link->font().underline());
+    QCOMPARE(f.link->CurrentTextColour(), QColor(0, 0, 238));
+    QVERIFY(!Drawn(f.link, f.link->HoverColour()));
+
+    f.Move();
+    QVERIFY(f.link->IsPointerOver());
 }
 
 void HyperLinkTest::successfulClickMarksVisited() {

@@ -62,6 +62,7 @@ class SplashTest : public QObject {
     void timerClosesItAndInputFlowsAgain();
     void keptAboveItsOwnerAndOnTheScreen();
     void pressWhileNotOnTheScreenClosesItAndActs();
+    void drawnInsideItsOwnerWhereNothingStaysOnTop();
 };
 
 void SplashTest::init() {
@@ -70,6 +71,7 @@ void SplashTest::init() {
 }
 
 void SplashTest::cleanup() {
+    SetSplashInsideOwner(-1);
     if (CSplashWnd* splash = CSplashWnd::Shown()) splash->HideSplashWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EnableSplash(false);
@@ -246,6 +248,36 @@ void SplashTest::pressWhileNotOnTheScreenClosesItAndActs() {
     QTest::mouseClick(main.button, Qt::LeftButton);
     QVERIFY(!CSplashWnd::Shown());
     QCOMPARE(clicked.count(), 1);
+}
+
+void SplashTest::drawnInsideItsOwnerWhereNothingStaysOnTop() {
+    // As on Wayland: a window of its own would go behind the wizard once that
+    // is clicked, and still swallow the press.
+    SetSplashInsideOwner(1);
+    MainWindow main;
+    main.window.resize(400, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+    QSignalSpy clicked(main.button, &QPushButton::clicked);
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &main.window));
+    CSplashWnd* splash = CSplashWnd::Shown();
+    QVERIFY(!splash->isWindow());
+    QCOMPARE(splash->parentWidget(), &main.window);
+    QCOMPARE(splash->geometry().center(), main.window.rect().center());
+    QVERIFY(splash->IsOnScreen());
+    // Drawn above the owner's controls, where the user sees it.
+    QCOMPARE(main.window.grab().toImage().pixelColor(main.window.rect().center()),
+             QColor(10, 120, 200));
+    QTest::mouseClick(main.button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(!CSplashWnd::Shown());
+
+    // Shown before its owner is, it shows with it and takes no press meanwhile.
+    QWidget later;
+    QVERIFY(ShowSplashPicture(kLong, Picture(), &later));
+    QVERIFY(!CSplashWnd::Shown()->IsOnScreen());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QVERIFY(!HideSplashOnInput(&press));
 }
 
 QTEST_MAIN(SplashTest)

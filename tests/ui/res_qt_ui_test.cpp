@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
+#include <functional>
 
 #include "dialogs/qt_user_interface.h"
 #include "helpers/modal_answer.h"
@@ -26,6 +27,8 @@ class ResQtUiTest : public QObject {
     void closingTheBoxAnswersItsEscapeButton_data();
     void closingTheBoxAnswersItsEscapeButton();
     void openAndSaveDialogs();
+    void boxesAndFileDialogsBelongToTheWindowInUse_data();
+    void boxesAndFileDialogsBelongToTheWindowInUse();
     void scriptedUiRecordsAndAnswers();
     void testClockDoesNotSleep();
     void modalAnswerGivesUpWhenNothingOpens();
@@ -166,6 +169,48 @@ void ResQtUiTest::openAndSaveDialogs() {
     auto folder = ModalAnswer::ChooseFile(dir.path());
     QCOMPARE(ui.ChooseFolder("Choose a folder"), dir.path().toStdString());
     QCOMPARE(folder->Title(), QStringLiteral("Choose a folder"));
+}
+
+void ResQtUiTest::boxesAndFileDialogsBelongToTheWindowInUse_data() {
+    QTest::addColumn<bool>("withOwner");
+    QTest::addColumn<bool>("dialogOpen");
+    QTest::addColumn<QString>("expected");
+    // A window without a parent is free to go behind the one it blocks.
+    QTest::newRow("owner only") << true << false << "owner";
+    QTest::newRow("dialog over the owner") << true << true << "dialog";
+    QTest::newRow("no owner, a dialog open") << false << true << "dialog";
+    QTest::newRow("no owner, a window shown") << false << false << "owner";
+}
+
+void ResQtUiTest::boxesAndFileDialogsBelongToTheWindowInUse() {
+    QFETCH(bool, withOwner);
+    QFETCH(bool, dialogOpen);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QDialog owner;
+    owner.setObjectName(QStringLiteral("owner"));
+    owner.show();
+    QDialog dialog(&owner);
+    dialog.setObjectName(QStringLiteral("dialog"));
+    if (dialogOpen) dialog.open();
+    QtUserInterface ui(withOwner ? &owner : nullptr);
+    const std::function<void()> asks[] = {
+        [&] { ui.Message("text", "Error", Buttons::Ok); },
+        [&] { ui.OpenFileName("Open", "Varnix Job (*.qjb)|*.qjb"); },
+        [&] { ui.SaveFileName("Job0.qjb", "Varnix Jobs (*.qjb)|*.qjb"); },
+        [&] { ui.OpenFileNames("Add Files", "All|*.*"); },
+        [&] { ui.ChooseFolder("Choose a folder"); },
+    };
+    for (const auto& ask : asks) {
+        QString parent = QStringLiteral("none");
+        ModalAnswer answer([&](QWidget* modal) {
+            if (modal->parentWidget()) parent = modal->parentWidget()->objectName();
+            modal->close();
+        });
+        ask();
+        QVERIFY(answer.Answered());
+        QCOMPARE(parent, expected);
+    }
 }
 
 void ResQtUiTest::scriptedUiRecordsAndAnswers() {

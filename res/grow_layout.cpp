@@ -1,0 +1,42 @@
+#include "res/grow_layout.h"
+
+#include <QVariant>
+#include <QWidget>
+#include <cmath>
+
+#include "res/dialog_builder.h"
+
+namespace varnix::res {
+
+namespace {
+constexpr const char* kBaseGeometry = "varnixBaseGeometry";
+
+int Share(double share, int growth) { return static_cast<int>(std::lround(share * growth)); }
+}  // namespace
+
+void PlaceGrown(QWidget* control, QSize growth, const Anchor& anchor) {
+    if (!control) return;
+    QVariant stored = control->property(kBaseGeometry);
+    if (!stored.isValid()) {
+        stored = control->geometry();
+        control->setProperty(kBaseGeometry, stored);
+    }
+    const QRect base = stored.toRect();
+    const int left = base.left() + Share(anchor.left, growth.width());
+    const int top = base.top() + Share(anchor.top, growth.height());
+    const int right = base.right() + 1 + Share(anchor.right, growth.width());
+    const int bottom = base.bottom() + 1 + Share(anchor.bottom, growth.height());
+    const QSize size(right - left, bottom - top);
+    // Template controls are built at a fixed size; a growing one must leave it.
+    if (size != base.size()) {
+        control->setMinimumSize(0, 0);
+        control->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    control->setGeometry(left, top, size.width(), size.height());
+}
+
+void PlaceGrown(QWidget* window, QSize growth, const std::vector<Anchor>& anchors) {
+    for (const Anchor& anchor : anchors) PlaceGrown(Control(window, anchor.id), growth, anchor);
+}
+
+}  // namespace varnix::res

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSize>
+#include <vector>
+
+class QWidget;
+
+namespace varnix::res {
+
+// How a control follows its window's growth: the share (0..1) of the extra
+// width each of its left and right edges moves by, and of the extra height
+// each of its top and bottom edges. {0,0,1,1} grows with the window, {1,1,1,1}
+// keeps to the bottom-right corner, {0.5,0.5,0.5,0.5} stays centred.
+struct Anchor {
+    int id;
+    double left, top, right, bottom;
+};
+
+// Places each anchored control of `window` (by number) for a window grown by
+// `growth` beyond its template size. A control's template geometry is taken
+// the first time it is placed; controls without an anchor keep theirs.
+void PlaceGrown(QWidget* window, QSize growth, const std::vector<Anchor>& anchors);
+// The same for one widget (a page, or a control without a number).
+void PlaceGrown(QWidget* control, QSize growth, const Anchor& anchor);
+
+}  // namespace varnix::res
