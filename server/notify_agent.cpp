@@ -28,7 +28,7 @@ platform::Notification EndNotification(const PendingJob& job, const JobEndReport
     // "default" is what a click on the notification itself does.
     note.actions = {{"default", "Show Status"}, {kShowStatusAction, "Show Status"}};
     note.appIcon = "varnix-client";
-    note.desktopEntry = "varnix-client";
+    note.desktopEntry = VARNIX_APP_ID;  // the desktop file's name, without ".desktop"
     return note;
 }
 

@@ -234,7 +234,7 @@ TEST_F(AgentTest, EachEndIsToldOnceWithTheServersWordAndFailuresAreCritical) {
         EXPECT_EQ(notifier.told[i].summary, expected[i].summary);
         EXPECT_EQ(notifier.told[i].body, expected[i].body);
         EXPECT_EQ(notifier.told[i].urgency, expected[i].urgency);
-        EXPECT_EQ(notifier.told[i].desktopEntry, "varnix-client");
+        EXPECT_EQ(notifier.told[i].desktopEntry, VARNIX_APP_ID);
         EXPECT_EQ(notifier.told[i].appIcon, "varnix-client");
     }
     EXPECT_EQ(Pending(), (std::vector<PendingJob>{{now, "\\\\SRV", "PC7_Running", "Running"}}));

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 . "$VARNIX_SOURCE/tests/e2e/lib/common.sh"
 listener_pid=
 cleanup() {
-    [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null && wait "$listener_pid" 2>/dev/null
+    [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null && wait "$listener_pid" 2>/dev/null || true
     samba_stop
     rm -rf "$work"
 }
