@@ -39,7 +39,11 @@ QAccessibleInterface* LinkFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    // Before the links exist: a control's view, once made, stays.
+    static const bool factory = (QAccessible::installFactory(LinkFactory), true);
+    (void)factory;
+}
 
 CAboutDlg::~CAboutDlg() = default;
 
@@ -81,8 +85,6 @@ void CAboutDlg::BindControls() {
         link->installEventFilter(this);
         return link;
     };
-    static const bool factory = (QAccessible::installFactory(LinkFactory), true);
-    (void)factory;
     manuals_ = bind(kManualsLink);
     support_ = bind(kSupportLink);
     site_ = bind(kSiteLink);

@@ -47,12 +47,9 @@ class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInte
         const int value = Edit()->text().toInt(&ok);
         return ok ? QVariant(value) : QVariant();
     }
+    // As if typed: a number out of range is the edit's to refuse, as a typed one is.
     void setCurrentValue(const QVariant& value) override {
-        if (UpDownControl* arrows = Arrows()) {
-            arrows->SetPos(value.toInt());
-        } else {
-            Edit()->setText(QString::number(value.toInt()));
-        }
+        Edit()->setText(QString::number(value.toInt()));
     }
     QVariant maximumValue() const override {
         const UpDownControl* a = Arrows();
@@ -145,9 +142,11 @@ void UpDownControl::SetBuddy(QLineEdit* buddy, bool alignRight) {
     buddyAlive_ = buddy;
     if (!buddy) return;
     buddy->installEventFilter(this);
-    static const bool factory = (QAccessible::installFactory(SpinEditFactory), true);
-    (void)factory;
     buddy->setProperty(kArrowsProperty, QVariant::fromValue<QObject*>(this));
+    // A view made of the edit before it had arrows goes, so the next is a spin button's.
+    if (QAccessibleInterface* view = QAccessible::queryAccessibleInterface(buddy);
+        view && !dynamic_cast<SpinEditAccessible*>(view))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
     connect(buddy, &QLineEdit::textChanged, this, [buddy] { AnnounceValue(buddy); });
     if (alignRight) {
         const QRect b = buddy->geometry();
@@ -263,6 +262,11 @@ void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& p
     // The tree view's own step would announce the row as focused.
     QAbstractItemView::currentChanged(current, previous);
     viewport()->update();
+}
+
+void InstallAccessibleFactories() {
+    static const bool installed = (QAccessible::installFactory(SpinEditFactory), true);
+    (void)installed;
 }
 
 }  // namespace varnix::res

@@ -42,6 +42,10 @@ class GroupBoxControl : public QGroupBox {
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Screen readers' views of these controls; before the first window is built,
+// as a control's view, once made, stays.
+void InstallAccessibleFactories();
+
 // A report list: rows in columns. When it gets the focus a screen reader hears
 // its current row (the selected one); a row made current while the focus is
 // elsewhere is not announced as focused.

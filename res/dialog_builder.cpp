@@ -346,6 +346,9 @@ void UpdateAccessibleName(QWidget* control) {
     }
     if (name.isEmpty() && !NamedByOwnText(def->kind)) name = TipText(def->id);
     if (control->accessibleName() != name) control->setAccessibleName(name);
+    // An editable combo box's text field takes the keyboard: it speaks the same.
+    if (auto* combo = dynamic_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(name);
     if (!NamedByOwnText(def->kind) && def->kind != ControlKind::Picture &&
         def->kind != ControlKind::Icon) {
         const QString tip = TipText(def->id);
@@ -570,6 +573,7 @@ QSize DialogSizeToPixels(int width, int height, DialogUnits units) {
 
 DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
                         const ControlFactory& factory) {
+    InstallAccessibleFactories();
     const QFont font = DialogFont(dialog);
     const DialogUnits units = DialogUnitsFor(dialog.fontFace, dialog.fontPointSize);
     window->setProperty(kTemplateProperty,

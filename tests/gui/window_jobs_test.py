@@ -122,8 +122,18 @@ def answer(app, question_part, reply):
     a.wait_gone(app, role=a.role(box), name=a.name(box))
 
 
+def set_field(acc, value):
+    """Types value into a text field; a spin button takes it as its value."""
+    if a.role(acc) == "spin button":
+        acc.queryValue().currentValue = float(value)
+    else:
+        a.set_text(acc, value)
+
+
 def text_field(app, label):
-    return a.find(app, role="text", name=label, showing_only=True)
+    # Priority and Copies are spin buttons.
+    return a.find(app, name=label, showing_only=True,
+                  predicate=lambda n: a.role(n) in ("text", "spin button"))
 
 
 def submit_from_submit_page(app, job_name, send_label):
@@ -149,8 +159,8 @@ def save_what_was_typed(app, world):
     """On the submit page: the name, priority and copies typed are the ones
     Save... proposes and writes."""
     a.set_text(text_field(app, "Job Name:"), "Typed")
-    a.set_text(text_field(app, "Priority:"), "2")
-    a.set_text(text_field(app, "Copies:"), "3")
+    set_field(text_field(app, "Priority:"), "2")
+    set_field(text_field(app, "Copies:"), "3")
     a.click(button(app, "Save"))
     dialog = a.find(app, role="dialog", name="Save As", showing_only=True, timeout=30)
     name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
@@ -166,14 +176,14 @@ def save_what_was_typed(app, world):
 def refuse_priority_12(app, world):
     """Priority 12 is refused where it was typed; nothing reaches the server."""
     a.set_text(text_field(app, "Job Name:"), "Refused")
-    a.set_text(text_field(app, "Priority:"), "12")
+    set_field(text_field(app, "Priority:"), "12")
     a.click(button(app, "Print!"))
     answer(app, "Please enter an integer between 0 and 9.", "OK")
     time.sleep(1)
     share = os.path.join(world.root, world.name, "VarnixJobsNW")
     assert not any(n.startswith("PC7_Refused") for n in os.listdir(share)), os.listdir(share)
     assert "PC7_Refused" not in world.jobs(), world.jobs()
-    a.set_text(text_field(app, "Priority:"), "4")
+    set_field(text_field(app, "Priority:"), "4")
 
 
 def job_for_another_server(app, world):
