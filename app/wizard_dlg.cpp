@@ -166,7 +166,7 @@ std::optional<QString> CWizardDlg::ToolTipFor(int id) {
             break;
     }
     bool ok = false;
-    QString text = res::LoadString(id, &ok);
+    QString text = res::WithoutMnemonic(res::LoadString(id, &ok));
     if (!ok || text.isEmpty()) return std::nullopt;
     return text;
 }
@@ -253,6 +253,10 @@ bool CWizardDlg::OnInitDialog() {
     }
     currentServer_ = GetField(job_.Server);
     ShowServer();
+    // The server the jobs go to is read by keyboard too, as "Server \\SRV".
+    res::NameByLabel(res::Control(this, kServerFrame), res::Control(this, kServerName));
+    res::MakeFocusableField(res::Control(this, kServerName));
+    res::OrderTabsByPlace(this);
 
     for (int id : kPictureButtons) {
         const res::ButtonBitmaps* bitmaps = res::FindButtonBitmaps(kTemplate, id);
@@ -342,6 +346,10 @@ void CWizardDlg::ShowJobTypeScreen(bool show) {
     }
     SetShown(res::Control(this, kLogo), show);
     SetShown(res::Control(this, kJobTypeFrame), show);
+    // The screen's first choice has the keyboard, not Get Status above it.
+    if (show) {
+        if (CHoverButton* data = Button(kDataButton)) data->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CWizardDlg::ShowNavigationBar(bool show) {

@@ -6,6 +6,8 @@
 #include "controls/drop_list.h"
 #include "controls/hover_button.h"
 #include "controls/hyperlink.h"
+#include "res/bitmaps.h"
+#include "res/dialog_builder.h"
 #include "res/templates.h"
 
 namespace varnix {
@@ -14,6 +16,11 @@ QWidget* MakeCustomControl(const res::ControlDef& control, QWidget* parent) {
     if (!control.className) return nullptr;
     if (std::strcmp(control.className, "CHoverButton") == 0) {
         auto* button = new CHoverButton(parent);
+        const res::DialogTemplate* dialog = res::TemplateOf(parent);
+        if (const res::ButtonBitmaps* b =
+                dialog ? res::FindButtonBitmaps(dialog->number, control.id) : nullptr) {
+            res::SetDrawnWords(button, QString::fromUtf8(b->words));
+        }
         button->setFocusPolicy((control.styles & res::style::TabStop) ? Qt::StrongFocus
                                                                       : Qt::ClickFocus);
         return button;

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -311,6 +314,20 @@ void CDropListCtrl::dropEvent(QDropEvent* e) {
     QTimer::singleShot(0, this, [self, paths] {
         if (self) self->DropPaths(paths);
     });
+}
+
+void CDropListCtrl::keyPressEvent(QKeyEvent* e) {
+    // Taken here, the Menu key makes no second menu from the platform.
+    if ((e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) ||
+        (e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier)) {
+        const QRect row = visualRect(currentIndex());
+        const QPoint at = row.isValid() ? row.center() : QPoint(4, 4);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &menu);
+        e->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
 }
 
 }  // namespace varnix

@@ -115,6 +115,8 @@ class CDropListCtrl : public QTreeWidget {
     void dropSliceDone();
 
   protected:
+    // Shift+F10 and the Menu key open the list's menu at the current row.
+    void keyPressEvent(QKeyEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;

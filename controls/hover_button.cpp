@@ -47,8 +47,8 @@ bool CHoverButton::SetPixmaps(const QPixmap& normal, const QPixmap& disabled,
     hover_ = {0, true, hover};
     hovering_ = false;
     tracking_ = false;
-    width_ = normal.isNull() ? 0 : normal.width();
-    height_ = normal.isNull() ? 0 : normal.height();
+    width_ = normal.isNull() ? 0 : qRound(normal.deviceIndependentSize().width());
+    height_ = normal.isNull() ? 0 : qRound(normal.deviceIndependentSize().height());
     updateGeometry();
     update();
     return true;
@@ -127,9 +127,13 @@ void CHoverButton::paintEvent(QPaintEvent* e) {
         return;
     }
     // The normal picture gives the size; without one, each picture its own.
-    const QSize size = width_ > 0 && height_ > 0 ? QSize(width_, height_) : picture->size();
+    const qreal ratio = picture->devicePixelRatio();
+    const QSize size = width_ > 0 && height_ > 0 ? QSize(width_, height_)
+                                                 : picture->deviceIndependentSize().toSize();
     QPainter painter(this);
-    painter.drawPixmap(QPoint(0, 0), *picture, QRect(QPoint(0, 0), size));
+    // The source is in the picture's own pixels, which a high-density picture has more of.
+    painter.drawPixmap(QRectF(QPointF(0, 0), QSizeF(size)), *picture,
+                       QRectF(QPointF(0, 0), QSizeF(size) * ratio));
     if (ShowsFocusFrame()) {
         // A dotted frame inside the edge, as a focused push button has: the
         // pictures alone never tell a keyboard user where Enter goes.

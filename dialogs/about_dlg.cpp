@@ -1,5 +1,8 @@
 #include "dialogs/about_dlg.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -9,7 +12,38 @@
 
 namespace varnix {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {}
+namespace {
+
+// A link is a link to a screen reader, named by its address, opened by its action.
+class LinkAccessible : public QAccessibleWidget {
+  public:
+    explicit LinkAccessible(CHyperLink* link) : QAccessibleWidget(link, QAccessible::Link) {
+        addControllingSignal(QStringLiteral("linkActivated(QString)"));
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<CHyperLink*>(widget())->text();
+        if (t == QAccessible::Value) return static_cast<CHyperLink*>(widget())->Link();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) static_cast<CHyperLink*>(widget())->OnClicked();
+    }
+};
+
+QAccessibleInterface* LinkFactory(const QString&, QObject* object) {
+    if (auto* link = qobject_cast<CHyperLink*>(object)) return new LinkAccessible(link);
+    return nullptr;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    // Before the links exist: a control's view, once made, stays.
+    static const bool factory = (QAccessible::installFactory(LinkFactory), true);
+    (void)factory;
+}
 
 CAboutDlg::~CAboutDlg() = default;
 
@@ -47,11 +81,14 @@ void CAboutDlg::BindControls() {
         link->SetUserInterface(ui_);
         if (haveOpener_) link->SetOpener(opener_);
         link->PreSubclassWindow();
+        link->setFocusPolicy(Qt::StrongFocus);
+        link->installEventFilter(this);
         return link;
     };
     manuals_ = bind(kManualsLink);
     support_ = bind(kSupportLink);
     site_ = bind(kSiteLink);
+    res::OrderTabsByPlace(this);
     version_ = res::ControlAs<QLabel>(this, kVersionText);
 }
 
@@ -72,6 +109,18 @@ bool CAboutDlg::OnInitDialog() {
         if (l.link) l.link->setText(QString::fromUtf8(l.address));
     }
     return true;
+}
+
+bool CAboutDlg::eventFilter(QObject* watched, QEvent* event) {
+    auto* link = qobject_cast<CHyperLink*>(watched);
+    if (link && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            link->OnClicked();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int CAboutDlg::exec() {

@@ -44,6 +44,9 @@ class CAboutDlg : public QDialog {
     void setVisible(bool visible) override;
 
   protected:
+    // Enter or Space on a focused link opens it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     virtual bool OnInitDialog();
 
   private:

@@ -145,6 +145,8 @@ bool COptionsDlg::OnInitDialog() {
         disable({kVerifyDisc, kDvd, kVolumeName, kVolumeLabel, kDataImageBox, kFileSystemLabel,
                  kSetNow, kMode2, kSessionAtOnce, kFileSystem});
     }
+    // The keyboard starts on the first control, not on the default button.
+    res::FocusFirstControl(this);
     return true;
 }
 

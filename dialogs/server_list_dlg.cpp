@@ -72,6 +72,8 @@ bool CServerListDlg::OnInitDialog() {
         FillWithMachines();
     }
     AfterFill();
+    // The keyboard starts on the first control, not on the default button.
+    res::FocusFirstControl(this);
     return true;
 }
 

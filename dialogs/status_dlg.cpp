@@ -106,7 +106,15 @@ bool CStatusDlg::OnInitDialog() {
     for (auto [caption, value] : kCaptions) {
         if (auto* label = res::ControlAs<QLabel>(this, caption))
             label->setBuddy(res::Control(this, value));
+        res::NameByLabel(res::Control(this, caption), res::Control(this, value));
+        res::MakeFocusableField(res::Control(this, value));
     }
+    // The server's state and line are read by keyboard too.
+    for (int id : {kServerLine, kSystemStatus}) {
+        res::NameByLabel(res::Control(this, kServerBox), res::Control(this, id));
+        res::MakeFocusableField(res::Control(this, id));
+    }
+    res::OrderTabsByPlace(this);
     statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
 
     if (list_) {
@@ -138,6 +146,8 @@ bool CStatusDlg::OnInitDialog() {
         }
         res::SetTextFromStringTable(dialog->captionString, this);
     }
+    // The keyboard starts on the first control, not on the default button.
+    res::FocusFirstControl(this);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "res/basic_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +13,70 @@
 #include "res/contrast.h"
 
 namespace varnix::res {
+
+namespace {
+
+constexpr char kArrowsProperty[] = "varnixSpinArrows";  // on a buddy: its arrows
+
+// An edit with spin arrows is a spin button to a screen reader: it speaks the
+// number and its range, and Up and Down change a value it hears.
+class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit SpinEditAccessible(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::SpinBox) {}
+
+    QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
+    UpDownControl* Arrows() const {
+        return qobject_cast<UpDownControl*>(Edit()->property(kArrowsProperty).value<QObject*>());
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return Edit()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !Edit()->isReadOnly();
+        s.readOnly = Edit()->isReadOnly();
+        return s;
+    }
+
+    QVariant currentValue() const override {
+        bool ok = false;
+        const int value = Edit()->text().toInt(&ok);
+        return ok ? QVariant(value) : QVariant();
+    }
+    // As if typed: a number out of range is the edit's to refuse, as a typed one is.
+    void setCurrentValue(const QVariant& value) override {
+        Edit()->setText(QString::number(value.toInt()));
+    }
+    QVariant maximumValue() const override {
+        const UpDownControl* a = Arrows();
+        return a ? std::max(a->Lower(), a->Upper()) : QVariant();
+    }
+    QVariant minimumValue() const override {
+        const UpDownControl* a = Arrows();
+        return a ? std::min(a->Lower(), a->Upper()) : QVariant();
+    }
+    QVariant minimumStepSize() const override { return 1; }
+};
+
+QAccessibleInterface* SpinEditFactory(const QString&, QObject* object) {
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (edit && edit->property(kArrowsProperty).isValid()) return new SpinEditAccessible(edit);
+    return nullptr;
+}
+
+void AnnounceValue(QLineEdit* edit) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(edit, edit->text());
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
 
 StaticControl::StaticControl(QWidget* parent) : QLabel(parent) {}
 
@@ -89,6 +155,12 @@ void UpDownControl::SetBuddy(QLineEdit* buddy, bool alignRight) {
     buddyAlive_ = buddy;
     if (!buddy) return;
     buddy->installEventFilter(this);
+    buddy->setProperty(kArrowsProperty, QVariant::fromValue<QObject*>(this));
+    // A view made of the edit before it had arrows goes, so the next is a spin button's.
+    if (QAccessibleInterface* view = QAccessible::queryAccessibleInterface(buddy);
+        view && !dynamic_cast<SpinEditAccessible*>(view))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
+    connect(buddy, &QLineEdit::textChanged, this, [buddy] { AnnounceValue(buddy); });
     if (alignRight) {
         const QRect b = buddy->geometry();
         const int w = std::min(width(), b.width());
@@ -178,6 +250,36 @@ bool UpDownControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ReportList::focusInEvent(QFocusEvent* event) {
+    if (!currentIndex().isValid()) {
+        const QList<QTreeWidgetItem*> selected = selectedItems();
+        if (!selected.isEmpty()) setCurrentItem(selected.first(), 0, QItemSelectionModel::NoUpdate);
+    }
+    QTreeWidget::focusInEvent(event);
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* row = list ? list->focusChild() : nullptr;
+    if (!row) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(list->indexOfChild(row));
+    QAccessible::updateAccessibility(&focus);
+}
+
+void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus()) {
+        QTreeWidget::currentChanged(current, previous);
+        return;
+    }
+    // The tree view's own step would announce the row as focused.
+    QAbstractItemView::currentChanged(current, previous);
+    viewport()->update();
+}
+
+void InstallAccessibleFactories() {
+    static const bool installed = (QAccessible::installFactory(SpinEditFactory), true);
+    (void)installed;
 }
 
 }  // namespace varnix::res

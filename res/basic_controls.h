@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace varnix::res {
@@ -45,6 +46,23 @@ class GroupBoxControl : public QGroupBox {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// Screen readers' views of these controls; before the first window is built,
+// as a control's view, once made, stays.
+void InstallAccessibleFactories();
+
+// A report list: rows in columns. When it gets the focus a screen reader hears
+// its current row (the selected one); a row made current while the focus is
+// elsewhere is not announced as focused.
+class ReportList : public QTreeWidget {
+    Q_OBJECT
+  public:
+    explicit ReportList(QWidget* parent = nullptr) : QTreeWidget(parent) {}
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 };
 
 // Spin arrows beside an edit ("buddy"), the way the Windows up-down control

@@ -1,6 +1,7 @@
 #include "res/bitmaps.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -60,12 +61,26 @@ static_assert(std::size(kNumbers) == std::size(kBitmaps));
 constexpr char kInk[] = "#1d232b";
 constexpr char kHoverInk[] = "#1660c8";
 
+// The job-type buttons show only a drawing: their words are those of the
+// picture beneath each. Mnemonics are unique among what one screen shows.
 constexpr ButtonBitmaps kButtons[] = {
-    {102, 1021, 174, 174, 173}, {102, 1101, 169, 169, 170}, {102, 1107, 172, 220, 171},
-    {102, 1031, 177, 177, 175}, {102, 1123, 200, 200, 202}, {102, 1103, 166, 166, 165},
-    {102, 1105, 178, 178, 179}, {102, 1104, 181, 181, 180}, {102, 1106, 183, 183, 182},
-    {102, 1117, 198, 198, 197}, {140, 1053, 188, 188, 187}, {140, 1007, 205, 205, 206},
-    {141, 1001, 185, 185, 184}, {141, 1124, 196, 196, 195}, {141, 1008, 193, 193, 208},
+    {102, 1021, 174, 174, 173, "Set &Options"}, {102, 1101, 169, 169, 170, "&Back"},
+    {102, 1107, 172, 220, 171, "Ne&xt"},        {102, 1031, 177, 177, 175, "Get &Status"},
+    {102, 1123, 200, 200, 202, "&New Job"},     {102, 1103, 166, 166, 165, "&Data Job"},
+    {102, 1105, 178, 178, 179, "&Audio Job"},   {102, 1104, 181, 181, 180, "&Image Job"},
+    {102, 1106, 183, 183, 182, "&Print Job"},   {102, 1117, 198, 198, 197, "Open &Job"},
+    {140, 1053, 188, 188, 187, "B&rowse..."},   {140, 1007, 205, 205, 206, "Design &Label"},
+    {141, 1001, 185, 185, 184, "B&urn!"},       {141, 1124, 196, 196, 195, "P&rint!"},
+    {141, 1008, 193, 193, 208, "Sa&ve"},
+};
+
+struct PictureText {
+    int number;
+    const char* words;
+};
+constexpr PictureText kPictureWords[] = {
+    {210, "Data Job"}, {211, "Audio Job"}, {212, "Image Job"}, {213, "Print Job"},
+    {214, "Open Job"}, {216, "Server"},    {218, "Corvane"},
 };
 
 const BitmapDef* Find(int number) {
@@ -89,17 +104,30 @@ QByteArray Drawing(const char* name, Look look) {
     return svg;
 }
 
-QImage Render(const QByteArray& svg, int width, int height) {
+// The screens' largest device pixel ratio: pictures are drawn for it, so they
+// stay sharp at 1.25, 1.5 or 2 instead of being stretched from one pixel a unit.
+qreal PictureRatio() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 1.0;
+    return std::max<qreal>(1.0, qApp->devicePixelRatio());
+}
+
+QSize DevicePixels(int width, int height, qreal ratio) {
+    return QSize(qRound(width * ratio), qRound(height * ratio));
+}
+
+QImage Render(const QByteArray& svg, int width, int height, qreal ratio = 1.0) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = DevicePixels(width, height, ratio);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    renderer.render(&painter, QRectF(0, 0, width, height));
+    renderer.render(&painter, QRectF(0, 0, pixels.width(), pixels.height()));
     painter.end();
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 
@@ -136,7 +164,8 @@ void PutOnMask(QImage& image) {
 }
 
 QPixmap Make(const BitmapDef& def) {
-    QImage image = Render(Drawing(def.drawing, def.look), def.width, def.height);
+    const qreal ratio = PictureRatio();
+    QImage image = Render(Drawing(def.drawing, def.look), def.width, def.height, ratio);
     if (image.isNull()) return {};
     switch (def.look) {
         case Look::Greyed:
@@ -152,6 +181,8 @@ QPixmap Make(const BitmapDef& def) {
         case Look::Hover:
             break;
     }
+    // The conversions above keep the pixels but not always the ratio.
+    image.setDevicePixelRatio(ratio);
     return QPixmap::fromImage(image);
 }
 
@@ -192,9 +223,12 @@ QList<QPixmap> LoadImageList(int number, int width, QColor mask) {
     const QPixmap strip = LoadBitmap(number);
     if (strip.isNull() || width <= 0) return pictures;
     const QImage image = strip.toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = strip.devicePixelRatio();
+    const int step = qRound(width * ratio);
     const QRgb key = mask.rgb();
-    for (int x = 0; x + width <= image.width(); x += width) {
-        QImage piece = image.copy(x, 0, width, image.height());
+    for (int x = 0; x + step <= image.width(); x += step) {
+        QImage piece = image.copy(x, 0, step, image.height());
+        piece.setDevicePixelRatio(ratio);
         for (int y = 0; y < piece.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(piece.scanLine(y));
             for (int i = 0; i < piece.width(); ++i) {
@@ -213,6 +247,13 @@ const ButtonBitmaps* FindButtonBitmaps(int dialog, int control) {
         if (b.dialog == dialog && b.control == control) return &b;
     }
     return nullptr;
+}
+
+QString PictureWords(int number) {
+    for (const PictureText& p : kPictureWords) {
+        if (p.number == number) return QString::fromUtf8(p.words);
+    }
+    return {};
 }
 
 }  // namespace varnix::res

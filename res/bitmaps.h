@@ -10,7 +10,8 @@
 namespace varnix::res {
 
 // The program's pictures, drawn for it and compiled in. Each bitmap has a fixed
-// size in pixels (the size the templates give it).
+// size in pixels (the size the templates give it); on a screen of device pixel
+// ratio above 1 it is drawn with that many more pixels and carries the ratio.
 
 // The bitmap with that number at its own size; a null pixmap when there is none,
 // so callers can fall back to text.
@@ -36,9 +37,13 @@ struct ButtonBitmaps {
     int normal;
     int disabled;
     int hover;
+    const char* words;  // the words the pictures show, with a mnemonic marker
 };
 std::span<const ButtonBitmaps> AllButtonBitmaps();
 // nullptr when that control has no pictures.
 const ButtonBitmaps* FindButtonBitmaps(int dialog, int control);
+// The words a picture of a static control shows ("Data Job" under the Data
+// button); empty for a picture without words.
+QString PictureWords(int number);
 
 }  // namespace varnix::res

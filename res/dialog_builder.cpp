@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,8 +39,10 @@ constexpr char kTemplateProperty[] = "varnixTemplate";
 constexpr char kNextOrderProperty[] = "varnixNextOrder";
 constexpr char kUnitsXProperty[] = "varnixUnitsX";
 constexpr char kUnitsYProperty[] = "varnixUnitsY";
-constexpr char kLabelProperty[] = "varnixLabel";        // on a control: the label naming it
-constexpr char kLabelledProperty[] = "varnixLabelled";  // on a label: the controls it names
+constexpr char kLabelProperty[] = "varnixLabel";            // on a control: the label naming it
+constexpr char kLabelledProperty[] = "varnixLabelled";      // on a label: the controls it names
+constexpr char kPlacedProperty[] = "varnixPlacedRect";      // the rectangle the template gives
+constexpr char kDrawnWordsProperty[] = "varnixDrawnWords";  // a picture button's words
 
 constexpr char kDialogFace[] = "MS Sans Serif";
 
@@ -121,6 +124,7 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
             label->setAutoFillBackground(true);
             if (c.kind == ControlKind::Picture) {
                 label->SetPicture(LoadBitmap(c.resource));
+                label->setProperty(kDrawnWordsProperty, PictureWords(c.resource));
             } else {
                 label->setPixmap(LoadIcon(c.resource).pixmap(32, 32));
             }
@@ -183,7 +187,7 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
             return combo;
         }
         case ControlKind::ListView: {
-            auto* list = new QTreeWidget(parent);
+            auto* list = new ReportList(parent);
             list->setRootIsDecorated(false);
             list->setItemsExpandable(false);
             list->setUniformRowHeights(true);
@@ -252,35 +256,61 @@ bool Captionless(ControlKind kind) {
     }
 }
 
-// The label of a control without a caption of its own is the static text
-// created before it, past other controls without captions, as screen readers
-// take it on Windows. A button, box or frame in between ends the search.
-void LinkLabel(QWidget* window, QWidget* control, const ControlDef& c) {
-    if (!Captionless(c.kind)) return;
-    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
-    auto it = std::find(controls.begin(), controls.end(), control);
-    QWidget* label = nullptr;
-    while (it != controls.begin()) {
-        QWidget* before = *--it;
-        const ControlDef* def = ControlDefOf(before);
-        if (!def) break;
-        if (def->kind == ControlKind::StaticText) {
-            label = before;
-            break;
-        }
-        if (!Captionless(def->kind)) break;
-    }
-    if (!label) return;
+void Link(QWidget* label, QWidget* control) {
+    // The label's mnemonic takes the keyboard to the first control it names.
+    if (auto* l = dynamic_cast<QLabel*>(label); l && !l->buddy()) l->setBuddy(control);
     control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
     QVariantList named = label->property(kLabelledProperty).toList();
     named << QVariant::fromValue<QObject*>(control);
     label->setProperty(kLabelledProperty, named);
 }
 
+// The label of a control without a caption of its own is the static text
+// created before it, past other controls without captions, as screen readers
+// take it on Windows; a group box just before it names it too. A button, box
+// or frame in between ends the search.
+void LinkLabel(QWidget* window, QWidget* control, const ControlDef& c) {
+    if (!Captionless(c.kind)) return;
+    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
+    auto it = std::find(controls.begin(), controls.end(), control);
+    QWidget* label = nullptr;
+    bool first = true;
+    while (it != controls.begin()) {
+        QWidget* before = *--it;
+        const ControlDef* def = ControlDefOf(before);
+        if (!def) break;
+        const bool box = first && def->kind == ControlKind::GroupBox && def->text && *def->text &&
+                         def->rect.x <= c.rect.x && def->rect.y <= c.rect.y &&
+                         def->rect.x + def->rect.w >= c.rect.x + c.rect.w &&
+                         def->rect.y + def->rect.h >= c.rect.y + c.rect.h;
+        if (def->kind == ControlKind::StaticText || box) {
+            label = before;
+            break;
+        }
+        if (!Captionless(def->kind)) break;
+        first = false;
+    }
+    if (label) Link(label, control);
+}
+
+// A control that found no label before it takes the static text created just
+// after it, where the template lists the label second ("Volume Name:").
+void LinkLabelsAfter(QWidget* window) {
+    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
+    for (std::size_t i = 0; i + 1 < controls.size(); ++i) {
+        const ControlDef* def = ControlDefOf(controls[i]);
+        const ControlDef* next = ControlDefOf(controls[i + 1]);
+        if (!def || !next || !Captionless(def->kind) || LabelOf(controls[i])) continue;
+        if (next->kind != ControlKind::StaticText || next->id == kNoId) continue;
+        if (def->kind == ControlKind::UpDown) continue;
+        Link(controls[i + 1], controls[i]);
+    }
+}
+
 QString TipText(int id) {
     if (id == kNoId) return {};
     bool ok = false;
-    const QString tip = LoadString(id, &ok);
+    const QString tip = WithoutMnemonic(LoadString(id, &ok));
     return ok ? tip : QString();
 }
 
@@ -288,14 +318,38 @@ QString TipText(int id) {
 void UpdateAccessibleName(QWidget* control) {
     const ControlDef* def = ControlDefOf(control);
     if (!def || def->kind == ControlKind::Frame) return;
+    const QString words = control->property(kDrawnWordsProperty).toString();
+    if (!words.isEmpty()) {
+        // A picture speaks the words it shows; its own caption and tip tell more.
+        const QString name = WithoutMnemonic(words);
+        const QString own = WithoutMnemonic(WindowText(control));
+        // A picture's number is often the string of some other text ("Burn Speed:").
+        const bool still = (def->kind == ControlKind::Picture || def->kind == ControlKind::Icon) &&
+                           !(def->styles & style::Notify);
+        const QString tip = still ? QString() : TipText(def->id);
+        QStringList more;
+        if (!own.isEmpty() && own != name) more << own;
+        if (!tip.isEmpty()) more << tip;
+        control->setAccessibleName(name);
+        control->setAccessibleDescription(more.join(QLatin1Char(' ')));
+        return;
+    }
     QString name;
-    if (NamedByOwnText(def->kind)) {
+    if (NamedByOwnText(def->kind) && LabelOf(control)) {
+        // A value beside its caption speaks both: "Time Started: 10:02".
+        name = WithoutMnemonic(WindowText(LabelOf(control))).simplified() + QLatin1Char(' ') +
+               WindowText(control).simplified();
+        name = name.trimmed();
+    } else if (NamedByOwnText(def->kind)) {
         if (WindowText(control).isEmpty()) name = TipText(def->id);
     } else if (QWidget* label = LabelOf(control)) {
-        name = WindowText(label).simplified();
+        name = WithoutMnemonic(WindowText(label)).simplified();
     }
     if (name.isEmpty() && !NamedByOwnText(def->kind)) name = TipText(def->id);
     if (control->accessibleName() != name) control->setAccessibleName(name);
+    // An editable combo box's text field takes the keyboard: it speaks the same.
+    if (auto* combo = dynamic_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(name);
     if (!NamedByOwnText(def->kind) && def->kind != ControlKind::Picture &&
         def->kind != ControlKind::Icon) {
         const QString tip = TipText(def->id);
@@ -327,6 +381,95 @@ bool LetsMouseThrough(const ControlDef& c, QWidget* w) {
         default:
             return false;
     }
+}
+
+// The room a label may grow into on its right: up to the next control beside
+// it, within the group box or frame around it, within the window.
+int RightLimit(const QWidget* label, const QRect& placed) {
+    const QWidget* window = label->parentWidget();
+    int limit = window->width();
+    for (QWidget* other : ControlsInCreationOrder(window)) {
+        if (other == label) continue;
+        const QVariant v = other->property(kPlacedProperty);
+        const QRect r = v.isValid() ? v.toRect() : other->geometry();
+        const ControlDef* def = ControlDefOf(other);
+        const bool box =
+            def && (def->kind == ControlKind::GroupBox || def->kind == ControlKind::Frame);
+        if (box) {
+            if (r.contains(placed)) limit = std::min(limit, r.right() - 2);
+            continue;
+        }
+        const bool beside = r.top() < placed.bottom() && r.bottom() > placed.top();
+        if (beside && r.left() > placed.left()) limit = std::min(limit, r.left() - 2);
+    }
+    return limit;
+}
+
+// The room below a label: down to the next text under it, which it must not
+// cover, within the window.
+int BottomLimit(const QWidget* label, const QRect& placed) {
+    const QWidget* window = label->parentWidget();
+    int limit = window->height();
+    for (QWidget* other : ControlsInCreationOrder(window)) {
+        if (other == label) continue;
+        const ControlDef* def = ControlDefOf(other);
+        if (!def || def->kind != ControlKind::StaticText || (def->styles & style::Hidden)) continue;
+        const QVariant v = other->property(kPlacedProperty);
+        const QRect r = v.isValid() ? v.toRect() : other->geometry();
+        const bool under = r.left() < placed.right() && r.right() > placed.left();
+        if (under && r.top() > placed.top()) limit = std::min(limit, r.top() - 1);
+    }
+    return limit;
+}
+
+// A label's text measured in its font, as the label draws it.
+QSize TextSize(const QLabel* label, int width) {
+    const QFontMetrics fm(label->font());
+    int flags = int(label->alignment());
+    if (label->wordWrap()) flags |= Qt::TextWordWrap;
+    return fm.boundingRect(QRect(0, 0, width, 100000), flags, label->text()).size();
+}
+
+// Dialog units come from one font's average letter, so a text of wide letters,
+// or drawn in the scalable font of a high-density screen, may not fit the
+// rectangle the template gives: the label then grows, first sideways into the
+// room beside it, then downwards when it wraps.
+void FitLabel(QWidget* w) {
+    auto* label = dynamic_cast<StaticControl*>(w);
+    const ControlDef* def = ControlDefOf(w);
+    const QVariant v = w->property(kPlacedProperty);
+    if (!label || !def || def->kind != ControlKind::StaticText || !v.isValid()) return;
+    if (!label->pixmap().isNull()) return;
+    const QRect placed = v.toRect();
+    QRect rect = placed;
+    if (!label->text().isEmpty()) {
+        const int extraW = w->width() - w->contentsRect().width();
+        const int extraH = w->height() - w->contentsRect().height();
+        const QSize natural = TextSize(label, 100000);
+        const int room = RightLimit(w, placed) - placed.left() + 1;
+        const QSize inside(placed.width() - extraW, placed.height() - extraH);
+        auto fits = [&](int width) {
+            const QSize need = TextSize(label, width);
+            return need.width() <= width && need.height() <= inside.height();
+        };
+        if (!fits(inside.width())) {
+            const int wanted = std::max(placed.width(), natural.width() + extraW);
+            const int width = std::min(wanted, std::max(room, placed.width()));
+            const Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
+            if (h & Qt::AlignRight) {
+                rect.setLeft(placed.right() - width + 1);
+            } else if (h & Qt::AlignHCenter) {
+                rect.setLeft(placed.left() - (width - placed.width()) / 2);
+            }
+            rect.setWidth(width);
+            const int height = TextSize(label, width - extraW).height() + extraH;
+            // A longer text than the room holds stays cut (its window may show it whole).
+            const int room = BottomLimit(w, placed) - placed.top() + 1;
+            if (label->wordWrap() && height > rect.height())
+                rect.setHeight(std::min(height, std::max(room, placed.height())));
+        }
+    }
+    if (w->geometry() != rect) w->setGeometry(rect);
 }
 
 }  // namespace
@@ -431,6 +574,7 @@ QSize DialogSizeToPixels(int width, int height, DialogUnits units) {
 
 DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
                         const ControlFactory& factory) {
+    InstallAccessibleFactories();
     const QFont font = DialogFont(dialog);
     const DialogUnits units = DialogUnitsFor(dialog.fontFace, dialog.fontPointSize);
     window->setProperty(kTemplateProperty,
@@ -487,6 +631,7 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
             }
         }
         w->setGeometry(rect);
+        w->setProperty(kPlacedProperty, rect);
 
         if (c.kind == ControlKind::UpDown && (c.styles & style::AutoBuddy)) {
             auto* spin = dynamic_cast<UpDownControl*>(w);
@@ -500,6 +645,13 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
         previous = w;
     }
     for (auto it = below.rbegin(); it != below.rend(); ++it) (*it)->lower();
+    LinkLabelsAfter(window);
+    // Once every control has its place, so that the room beside each is known.
+    for (QWidget* w : ControlsInCreationOrder(window)) {
+        FitLabel(w);
+        UpdateAccessibleName(w);
+    }
+    OrderTabsByPlace(window);
 
     if (dialog.styles & dialog_style::Disabled) window->setEnabled(false);
     if (dialog.styles & dialog_style::Hidden) window->setVisible(false);
@@ -597,6 +749,9 @@ void SetWindowText(QWidget* w, const QString& text) {
         label->setText(text);
     } else if (auto* button = dynamic_cast<QAbstractButton*>(w)) {
         button->setText(text);
+        // A caption takes its mnemonic with it; a picture keeps that of its words.
+        const QString words = w->property(kDrawnWordsProperty).toString();
+        if (!words.isEmpty()) button->setShortcut(QKeySequence::mnemonic(words));
     } else if (auto* box = dynamic_cast<QGroupBox*>(w)) {
         box->setTitle(text);
     } else if (auto* edit = dynamic_cast<QLineEdit*>(w)) {
@@ -616,7 +771,116 @@ void SetWindowText(QWidget* w, const QString& text) {
         // A page inside another window has no title bar: its title is spoken.
         if (!w->isWindow() && TemplateOf(w)) w->setAccessibleName(text);
     }
+    FitLabel(w);
     UpdateAccessibleNames(w);
+}
+
+void SetDrawnWords(QWidget* control, const QString& words) {
+    if (!control) return;
+    control->setProperty(kDrawnWordsProperty, words);
+    if (auto* button = dynamic_cast<QAbstractButton*>(control))
+        button->setShortcut(QKeySequence::mnemonic(words));
+    UpdateAccessibleName(control);
+}
+
+QString DrawnWords(const QWidget* control) {
+    return control ? WithoutMnemonic(control->property(kDrawnWordsProperty).toString()) : QString();
+}
+
+namespace {
+
+QRect PlaceOf(const QWidget* w) {
+    const QVariant v = w->property(kPlacedProperty);
+    return v.isValid() ? v.toRect() : w->geometry();
+}
+
+}  // namespace
+
+std::vector<QWidget*> VisualOrder(std::vector<QWidget*> widgets) {
+    std::stable_sort(widgets.begin(), widgets.end(), [](QWidget* a, QWidget* b) {
+        const QRect ra = PlaceOf(a), rb = PlaceOf(b);
+        return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+    });
+    // Rows: a control whose middle lies within the height of the row's first
+    // belongs to that row; each row is read from left to right.
+    std::vector<QWidget*> ordered;
+    for (std::size_t first = 0; first < widgets.size();) {
+        const QRect head = PlaceOf(widgets[first]);
+        std::size_t end = first + 1;
+        while (end < widgets.size() && PlaceOf(widgets[end]).center().y() <= head.bottom()) ++end;
+        std::stable_sort(
+            widgets.begin() + first, widgets.begin() + end,
+            [](QWidget* a, QWidget* b) { return PlaceOf(a).left() < PlaceOf(b).left(); });
+        ordered.insert(ordered.end(), widgets.begin() + first, widgets.begin() + end);
+        first = end;
+    }
+    return ordered;
+}
+
+namespace {
+
+// The window's tab stops in visual order. A page inside it (a window built
+// from a template of its own) is read through as one block, before the first
+// control below it; it joins no row, as it stands over the controls it hides.
+void CollectTabStops(QWidget* window, std::vector<QWidget*>& stops) {
+    std::vector<QWidget*> items;
+    std::vector<QWidget*> pages;
+    for (QObject* child : window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow()) continue;
+        if (TemplateOf(w)) {
+            pages.push_back(w);
+        } else if ((w->focusPolicy() & Qt::TabFocus) && w->property(kOrderProperty).isValid()) {
+            items.push_back(w);
+        }
+    }
+    const std::vector<QWidget*> ordered = VisualOrder(items);
+    auto page = pages.begin();
+    for (QWidget* w : ordered) {
+        for (; page != pages.end() && PlaceOf(w).top() >= PlaceOf(*page).bottom(); ++page)
+            CollectTabStops(*page, stops);
+        stops.push_back(w);
+    }
+    for (; page != pages.end(); ++page) CollectTabStops(*page, stops);
+}
+
+}  // namespace
+
+std::vector<QWidget*> TabStopsByPlace(QWidget* window) {
+    std::vector<QWidget*> stops;
+    if (window) CollectTabStops(window, stops);
+    return stops;
+}
+
+void OrderTabsByPlace(QWidget* window) {
+    const std::vector<QWidget*> stops = TabStopsByPlace(window);
+    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void NameByLabel(QWidget* label, QWidget* control) {
+    if (!label || !control) return;
+    control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
+    QVariantList named = label->property(kLabelledProperty).toList();
+    named << QVariant::fromValue<QObject*>(control);
+    label->setProperty(kLabelledProperty, named);
+    UpdateAccessibleName(control);
+}
+
+void MakeFocusableField(QWidget* control) {
+    auto* label = qobject_cast<QLabel*>(control);
+    if (!label) return;
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+bool FocusFirstControl(QWidget* window) {
+    for (QWidget* w : TabStopsByPlace(window)) {
+        if (w->isVisibleTo(w->window()) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace varnix::res

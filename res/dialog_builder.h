@@ -100,6 +100,30 @@ const ControlDef* ControlDefOf(const QWidget* control);
 // The window text of any widget: a label's, a button's or a group box's
 // caption, an edit's or a combo box's text; any other window's title.
 QString WindowText(const QWidget* window);
+// A picture button speaks the words drawn on it, and its mnemonic is among
+// them ("B&urn!"); its caption and tip become its description.
+void SetDrawnWords(QWidget* control, const QString& words);
+// The words without the mnemonic marker; empty when it shows none.
+QString DrawnWords(const QWidget* control);
+
+// A screen reader names `control` by the label's caption (with the control's
+// own text after it when it is a text itself); no mnemonic link is made.
+void NameByLabel(QWidget* label, QWidget* control);
+// A text the keyboard reaches: Tab stops on it and its text can be selected.
+void MakeFocusableField(QWidget* control);
+
+// Controls sorted as read: by rows from the top, each row from the left.
+std::vector<QWidget*> VisualOrder(std::vector<QWidget*> widgets);
+// The window's tab stops (its focusable controls and those of the pages
+// inside it) in visual order.
+std::vector<QWidget*> TabStopsByPlace(QWidget* window);
+// Tab goes through them in that order; the builder does this for every
+// window, a host again once its pages are placed.
+void OrderTabsByPlace(QWidget* window);
+// Gives the focus to the first shown and enabled tab stop of the window (or
+// page) in visual order; false when it has none. Before the window shows,
+// this is where its focus will be.
+bool FocusFirstControl(QWidget* window);
 void SetWindowText(QWidget* window, const QString& text);
 
 }  // namespace varnix::res

@@ -13,8 +13,8 @@ namespace {
 constexpr StringEntry kStrings[] = {
     {2, "Closes the dialog without setting any options."},
     {101, "&About VarnixClient..."},
-    {102, "Use merge file with SureThing"},
-    {103, "Enable Client Notification"},
+    {102, "Use merge file &with SureThing"},
+    {103, "Enable Client No&tification"},
     {106, "Files/Folders:"},
     {107, "Tracks:"},
     {1001, "The job will be sent to the server."},
@@ -69,51 +69,51 @@ constexpr StringEntry kStrings[] = {
     {1126, "Select the priority and number of copies to produce..."},
     {1127, "And click \"Print\"!"},
     {1128, "And click \"Burn\"!"},
-    {1129, "Job Name:"},
-    {1130, "Priority:"},
-    {1131, "Copies:"},
-    {1132, "Select a Surething, PRN, or Image file .."},
+    {1129, "&Job Name:"},
+    {1130, "Pr&iority:"},
+    {1131, "&Copies:"},
+    {1132, "S&elect a Surething, PRN, or Image file .."},
     {1133, "Or"},
-    {1134, "Insert text to be printed with a standard template..."},
+    {1134, "Insert &text to be printed with a standard template..."},
     {1135, "Printing Options..."},
-    {1136, "Browse for an Image (.iso or .gi) file:"},
+    {1136, "Browse for an &Image (.iso or .gi) file:"},
     {1137,
-     "Drag and Drop the files you wish to burn as a data disc.  Right click in the box to "
+     "Drag and Drop the &files you wish to burn as a data disc.  Right click in the box to "
      "Copy/Paste or Browse to file to add."},
     {1138,
-     "Drag and Drop the audio files (.wma, .wav, or .mp3) you wish to burn as an audio disc.  "
+     "Drag and Drop the &audio files (.wma, .wav, or .mp3) you wish to burn as an audio disc.  "
      "Right click in the box to Copy/Paste or Browse to files to add."},
     {1139, "Size of Data:"},
-    {1140, "Drive Space:"},
-    {1142, "Current Status:"},
-    {1143, "Time Submitted:"},
-    {1144, "Time Started:"},
-    {1145, "Time Completed:"},
-    {1146, "Jobs Ahead:"},
-    {1147, "Discs Ahead:"},
-    {1148, "Discs Remaining"},
-    {1149, "Good Discs:"},
-    {1150, "Bad Discs:"},
+    {1140, "Drive S&pace:"},
+    {1142, "Current S&tatus:"},
+    {1143, "Time S&ubmitted:"},
+    {1144, "Time Sta&rted:"},
+    {1145, "Time Co&mpleted:"},
+    {1146, "Jobs A&head:"},
+    {1147, "&Discs Ahead:"},
+    {1148, "Discs R&emaining"},
+    {1149, "&Good Discs:"},
+    {1150, "&Bad Discs:"},
     {1151, "Server"},
-    {1152, "Volume Name:"},
-    {1153, "Burn Speed:"},
-    {1154, "DVD"},
-    {1155, "Close Disc"},
-    {1156, "Delete Folder"},
-    {1157, "Reject if not blank"},
-    {1158, "Verify Disc"},
+    {1152, "Vol&ume Name:"},
+    {1153, "&Burn Speed:"},
+    {1154, "&DVD"},
+    {1155, "C&lose Disc"},
+    {1156, "Delete &Folder"},
+    {1157, "&Reject if not blank"},
+    {1158, "&Verify Disc"},
     {1159, "Data Image Options"},
-    {1160, "File System"},
-    {1161, "Set Now"},
-    {1162, "Mode 2"},
-    {1163, "Session At Once"},
-    {1164, "Find Server..."},
-    {1165, "Cancel"},
-    {1166, "Set"},
+    {1160, "File S&ystem"},
+    {1161, "Set &Now"},
+    {1162, "&Mode 2"},
+    {1163, "Session &At Once"},
+    {1164, "F&ind Server..."},
+    {1165, "&Cancel"},
+    {1166, "&Set"},
     {1167, "Browse..."},
-    {1168, "Close"},
-    {1169, "Server Log..."},
-    {1170, "Abort"},
+    {1168, "&Close"},
+    {1169, "Server &Log..."},
+    {1170, "&Abort"},
     {1171, "Server"},
     {1172, "Choose your job type..."},
     {1173, "Add your files to the job..."},
@@ -124,9 +124,9 @@ constexpr StringEntry kStrings[] = {
     {1178, "Status of Current Server..."},
     {1179, "Search for Server..."},
     {1180, "Select a Server..."},
-    {1182, "Varnix Servers Available..."},
-    {1183, "Select"},
-    {1184, "Cancel"},
+    {1182, "Varnix Servers &Available..."},
+    {1183, "&Select"},
+    {1184, "&Cancel"},
     {1185, "Searching for Varnix Servers......."},
     {1186, "This may take a few minutes."},
     {1187, "Or"},
@@ -159,6 +159,16 @@ void SetTextFromStringTable(int number, QWidget* window) {
     bool ok = false;
     QString text = LoadString(number, &ok);
     SetWindowText(window, ok ? text : QStringLiteral("Error Loading String"));
+}
+
+QString WithoutMnemonic(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
 }
 
 std::span<const StringEntry> StringTable() { return kStrings; }

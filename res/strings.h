@@ -25,6 +25,9 @@ QString LoadString(int number, bool* ok = nullptr);
 // label, a button, a group box...). A missing entry gives "Error Loading String".
 // A null window: nothing happens.
 void SetTextFromStringTable(int number, QWidget* window);
+// A text as drawn: without its mnemonic marker ("&Copies:" is drawn "Copies:",
+// with the C underlined; "&&" is one "&").
+QString WithoutMnemonic(const QString& text);
 
 // The whole table, ordered by number.
 std::span<const StringEntry> StringTable();

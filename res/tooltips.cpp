@@ -47,7 +47,7 @@ std::optional<QString> CutCellText(const QWidget* hit, QPoint globalPos) {
 
 std::optional<QString> StringTableTip(int id) {
     bool ok = false;
-    QString text = LoadString(id, &ok);
+    QString text = WithoutMnemonic(LoadString(id, &ok));
     if (!ok || text.isEmpty()) return std::nullopt;
     return text;
 }

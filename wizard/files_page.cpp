@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -149,11 +150,17 @@ bool CFilesPage::OnInitDialog() {
         connect(down, &QAbstractButton::clicked, this, [this] { OnMoveTrackDown(); });
     }
     res::SetTextFromStringTable(1139, res::Control(this, kSizeLabel));
+    // The counters speak with their captions, and say so when they change.
+    res::NameByLabel(res::Control(this, kCounterLabel), res::Control(this, kCounter));
+    res::NameByLabel(res::Control(this, kSizeLabel), res::Control(this, kSize));
     return true;
 }
 
 void CFilesPage::OnPageShown() {
     CancelAdds();
+    // The intro's mnemonic leads to what the page shows: the list or the image's path.
+    if (auto* intro = res::ControlAs<QLabel>(this, kInstruction))
+        intro->setBuddy(res::Control(this, job_.JobType == Image ? kImagePath : kList));
     total_ = 0;
     DeleteAllRows();
     rowCounter_ = 0;

@@ -77,6 +77,8 @@ WizardPageEntry& CWizardHostDlg::AddPage(int pageId) {
     page->setEnabled(true);
     page->OnPageCreated();
     entry.created = 1;
+    // Tab reads the page where it stands among the host's own controls.
+    res::OrderTabsByPlace(this);
     return entry;
 }
 
@@ -106,6 +108,9 @@ void CWizardHostDlg::ActivatePage(int pageId) {
         target->shown = 1;
         NameShownPage();
         OnPageChanged(target->pageId, true);
+        // The keyboard goes into the new page: its first control takes the focus
+        // (and a screen reader hears the page it enters).
+        res::FocusFirstControl(target->page);
     }
 }
 

@@ -26,7 +26,7 @@ def main():
         proc = subprocess.Popen([client], env=env)
         try:
             app = a.find_app("VarnixClient", timeout=30)
-            data = a.find(app, role="push button", name="Data", showing_only=True, timeout=30)
+            data = a.find(app, role="push button", name="Data Job", showing_only=True, timeout=30)
             a.click(data)
             a.find(app, name="Add your files to the job...", timeout=15)
             a.find(app, role="push button", name="Next", showing_only=True, timeout=15)

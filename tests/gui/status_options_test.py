@@ -91,7 +91,7 @@ def main():
     app = a.find_app("VarnixClient", timeout=30)
 
     # The status dialog from the wizard's job-type screen.
-    a.click(a.find(app, role="push button", name="Get Status...", showing_only=True,
+    a.click(a.find(app, role="push button", name="Get Status", showing_only=True,
                    timeout=20))
     dialog = a.find(app, name="Status of Current Server...", showing_only=True, timeout=20)
     table = a.find(dialog, predicate=lambda n: n.queryTable() is not None
@@ -109,8 +109,8 @@ def main():
     a.wait_gone(app, name="Status of Current Server...")
 
     # The options dialog on a data job: tick DVD and Verify Disc, then Set.
-    a.click(a.find(app, role="push button", name="Data", showing_only=True))
-    a.click(a.find(app, role="push button", name="Advanced Job Options...", showing_only=True))
+    a.click(a.find(app, role="push button", name="Data Job", showing_only=True))
+    a.click(a.find(app, role="push button", name="Set Options", showing_only=True))
     options = a.find(app, name="Advanced Job Options...", role="dialog", showing_only=True)
     for box in ("DVD", "Verify Disc"):
         check = a.find(options, role="check box", name=box)

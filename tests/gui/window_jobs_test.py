@@ -123,8 +123,18 @@ def answer(app, question_part, reply):
     a.wait_gone(app, role=a.role(box), name=a.name(box))
 
 
+def set_field(acc, value):
+    """Types value into a text field; a spin button takes it as its value."""
+    if a.role(acc) == "spin button":
+        acc.queryValue().currentValue = float(value)
+    else:
+        a.set_text(acc, value)
+
+
 def text_field(app, label):
-    return a.find(app, role="text", name=label, showing_only=True)
+    # Priority and Copies are spin buttons.
+    return a.find(app, name=label, showing_only=True,
+                  predicate=lambda n: a.role(n) in ("text", "spin button"))
 
 
 def submit_from_submit_page(app, job_name, send_label):
@@ -143,16 +153,16 @@ def file_dialog(app, title, path, accept):
 
 def shown_server(app, server):
     """The wizard's server label shows server."""
-    a.find(app, role="label", name=server, showing_only=True)
+    a.find(app, role="label", name="Server " + server, showing_only=True)
 
 
 def save_what_was_typed(app, world):
     """On the submit page: the name, priority and copies typed are the ones
     Save... proposes and writes."""
     a.set_text(text_field(app, "Job Name:"), "Typed")
-    a.set_text(text_field(app, "Priority:"), "2")
-    a.set_text(text_field(app, "Copies:"), "3")
-    a.click(button(app, "Save..."))
+    set_field(text_field(app, "Priority:"), "2")
+    set_field(text_field(app, "Copies:"), "3")
+    a.click(button(app, "Save"))
     dialog = a.find(app, role="dialog", name="Save As", showing_only=True, timeout=30)
     name_box = a.find(dialog, role="text", name_contains="File name", showing_only=True)
     assert a.text(name_box) == "Typed.qjb", a.text(name_box)
@@ -167,14 +177,14 @@ def save_what_was_typed(app, world):
 def refuse_priority_12(app, world):
     """Priority 12 is refused where it was typed; nothing reaches the server."""
     a.set_text(text_field(app, "Job Name:"), "Refused")
-    a.set_text(text_field(app, "Priority:"), "12")
-    a.click(button(app, "Print"))
+    set_field(text_field(app, "Priority:"), "12")
+    a.click(button(app, "Print!"))
     answer(app, "Please enter an integer between 0 and 9.", "OK")
     time.sleep(1)
     share = os.path.join(world.root, world.name, "VarnixJobsNW")
     assert not any(n.startswith("PC7_Refused") for n in os.listdir(share)), os.listdir(share)
     assert "PC7_Refused" not in world.jobs(), world.jobs()
-    a.set_text(text_field(app, "Priority:"), "4")
+    set_field(text_field(app, "Priority:"), "4")
 
 
 def job_for_another_server(app, world):
@@ -194,33 +204,33 @@ def job_for_another_server(app, world):
         done = subprocess.run([VARNIX] + args, env=elsewhere, capture_output=True, text=True)
         assert done.returncode == 0, done.stderr
 
-    a.click(button(app, "Load Job..."))
+    a.click(button(app, "Open Job"))
     file_dialog(app, "Open", job, "Open")
     shown_server(app, "\\\\SRV2")
     a.click(button(app, "Next"))
     shown_server(app, "\\\\SRV2")
-    a.click(button(app, "Print"))
+    a.click(button(app, "Print!"))
     answer(app, "your job has been submitted", "No")
     a.wait_for(lambda: world.jobs("SRV2").get("PC7_Elsewhere") == "Completed", 60,
                "the loaded job to complete on SRV2 (seen: %r)" % world.jobs("SRV2"))
     assert "PC7_Elsewhere" not in world.jobs(), world.jobs()
-    a.click(button(app, "Start Over..."))
+    a.click(button(app, "New Job"))
     answer(app, "Do you want to save your job before starting over?", "No")
     shown_server(app, "\\\\" + world.name)
 
 
 def print_only_job(app, world):
-    a.click(button(app, "Print Only"))
+    a.click(button(app, "Print Job"))
     label = text_field(app, "Insert text to be printed with a standard template...")
     a.set_text(label, "Window test disc\nPrinted only")
     a.click(button(app, "Next"))
     save_what_was_typed(app, world)
     refuse_priority_12(app, world)
-    submit_from_submit_page(app, "PrintJob", "Print")
+    submit_from_submit_page(app, "PrintJob", "Print!")
 
 
 def data_job(app, world):
-    a.click(button(app, "Data"))
+    a.click(button(app, "Data Job"))
     # The list's menu: its first item, Add Files..., opens the file dialog,
     # where a path is typed. Qt does not put popup menus on the accessibility
     # bus, so the item is chosen by key, once the menu's own window is mapped
@@ -258,7 +268,7 @@ def data_job(app, world):
     a.set_text(text_field(app, "Insert text to be printed with a standard template..."),
                "Window test data f\u00fcr K\u00e4the")
     a.click(button(app, "Next"))
-    submit_from_submit_page(app, "DataJob", "Go...")
+    submit_from_submit_page(app, "DataJob", "Burn!")
 
 
 def main(world=None):
@@ -268,7 +278,7 @@ def main(world=None):
         app = world.start_client()
         print_only_job(app, world)
         # A new job: Start Over asks about saving on the submit page.
-        a.click(button(app, "Start Over..."))
+        a.click(button(app, "New Job"))
         answer(app, "Do you want to save your job before starting over?", "No")
         if world.env["VARNIX_NETWORK_ROOT"] == world.root:
             job_for_another_server(app, world)

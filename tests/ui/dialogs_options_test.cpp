@@ -21,6 +21,7 @@
 #include "helpers/test_clock.h"
 #include "job/job_description.h"
 #include "res/dialog_builder.h"
+#include "res/strings.h"
 #include "res/tooltips.h"
 #include "scripted_network.h"
 #include "server/settings.h"
@@ -111,7 +112,8 @@ class OptionsDialogTest : public QObject {
                                 {1066, "Data Image Options"},
                                 {1065, "Volume Name:"},
                                 {1027, "Find Server..."}})
-            QCOMPARE(res::WindowText(res::Control(dialog.get(), id)), QString(text));
+            QCOMPARE(res::WithoutMnemonic(res::WindowText(res::Control(dialog.get(), id))),
+                     QString(text));
         QCOMPARE(res::WindowText(res::Control(dialog.get(), 1030)), QString("\\\\SRV"));
         QComboBox* speeds = dialog->List(1017);
         QCOMPARE(speeds->count(), 12);

@@ -21,6 +21,7 @@
 #include "helpers/test_clock.h"
 #include "platform/profile.h"
 #include "res/dialog_builder.h"
+#include "res/strings.h"
 #include "scripted_network.h"
 
 using namespace varnix;
@@ -95,10 +96,12 @@ class ServerDialogsTest : public QObject {
         QVERIFY(dialog.Create());
 
         QCOMPARE(dialog.windowTitle(), QString("Select a Server..."));
-        QCOMPARE(res::WindowText(res::Control(&dialog, 1148)),
+        QCOMPARE(res::WithoutMnemonic(res::WindowText(res::Control(&dialog, 1148))),
                  QString("Varnix Servers Available..."));
-        QCOMPARE(res::WindowText(res::Control(&dialog, 1026)), QString("Select"));
-        QCOMPARE(res::WindowText(res::Control(&dialog, 2)), QString("Cancel"));
+        QCOMPARE(res::WithoutMnemonic(res::WindowText(res::Control(&dialog, 1026))),
+                 QString("Select"));
+        QCOMPARE(res::WithoutMnemonic(res::WindowText(res::Control(&dialog, 2))),
+                 QString("Cancel"));
 
         QTreeWidget* list = dialog.List();
         QCOMPARE(Headers(list), QStringList({"Server", "Status", "Drive Space"}));

@@ -123,6 +123,10 @@ void ResBuilderTest::placesEveryControlAtItsPixelRect() {
                 // Sized by their picture, by one line, or by their buddy.
                 QCOMPARE(actual.topLeft().y(), expected.topLeft().y());
                 break;
+            case ControlKind::StaticText:
+                // Grown where its text needs more room, never shrunk.
+                QVERIFY2(actual.contains(expected), qPrintable(QString::number(c.id)));
+                break;
             default:
                 if (c.kind == ControlKind::Edit && t->number == 141 &&
                     (c.id == 1005 || c.id == 1002)) {
@@ -344,14 +348,15 @@ void ResBuilderTest::accessibleNames_data() {
     // Without such a label, the tooltip.
     QTest::newRow("list after a button")
         << 132 << 1060 << "Jobs that reside on the current server.";
-    QTest::newRow("combo whose label comes after it") << 129 << 1017 << LoadString(1017);
-    QTest::newRow("combo after a check box")
-        << 129 << 1012 << "Selects the file system type for a data job.";
-    QTest::newRow("edit after a group box")
-        << 129 << 1023 << "The volume name is only valid on data jobs.";
-    QTest::newRow("clickable picture")
-        << 102 << 1190
-        << "Launch the about box to visit Corvane's website or to get product support.";
+    // A label listed just after its control names it; a group box around it too.
+    QTest::newRow("combo whose label comes after it") << 129 << 1017 << "Burn Speed:";
+    QTest::newRow("combo after a check box") << 129 << 1012 << "File System";
+    QTest::newRow("edit after a group box it is not in") << 129 << 1023 << "Volume Name:";
+    QTest::newRow("combo in a group box") << 132 << 1186 << "Jobs";
+    // Pictures speak their drawn words; one without a caption is not named by
+    // the string of its number ("Burn Speed:").
+    QTest::newRow("clickable picture") << 102 << 1190 << "Corvane";
+    QTest::newRow("words under a job button") << 102 << 1153 << "Data Job";
     // Captions speak for themselves, even after a label.
     QTest::newRow("button after a label") << 140 << 1007 << "Open Surething";
     QTest::newRow("hover button") << 141 << 1001 << "Go...";
@@ -389,11 +394,11 @@ void ResBuilderTest::accessibleNameFollowsItsLabel() {
     QWidget page;
     BuildWithTexts(139, &page);
     SetTextFromStringTable(1137, Control(&page, 1111));
-    QCOMPARE(SpokenName(Control(&page, 1062)), LoadString(1137).simplified());
+    QCOMPARE(SpokenName(Control(&page, 1062)), WithoutMnemonic(LoadString(1137)).simplified());
     SetTextFromStringTable(1138, Control(&page, 1111));
-    QCOMPARE(SpokenName(Control(&page, 1062)), LoadString(1138).simplified());
+    QCOMPARE(SpokenName(Control(&page, 1062)), WithoutMnemonic(LoadString(1138)).simplified());
     // The image path edit, past the list, has the same label.
-    QCOMPARE(SpokenName(Control(&page, 1109)), LoadString(1138).simplified());
+    QCOMPARE(SpokenName(Control(&page, 1109)), WithoutMnemonic(LoadString(1138)).simplified());
     // A button whose caption comes later speaks it, not its tip.
     SetWindowText(Control(&page, 1174), QStringLiteral("Up"));
     QCOMPARE(SpokenName(Control(&page, 1174)), QStringLiteral("Up"));

@@ -80,7 +80,7 @@ void ResStringsTest::setsWindowTexts() {
     SetTextFromStringTable(1159, Control(&dialog, 1066));
     QCOMPARE(ControlAs<QGroupBox>(&dialog, 1066)->title(), QStringLiteral("Data Image Options"));
     SetTextFromStringTable(1166, Control(&dialog, 1020));
-    QCOMPARE(ControlAs<QPushButton>(&dialog, 1020)->text(), QStringLiteral("Set"));
+    QCOMPARE(WithoutMnemonic(ControlAs<QPushButton>(&dialog, 1020)->text()), QStringLiteral("Set"));
     SetTextFromStringTable(4242, Control(&dialog, 1020));
     QCOMPARE(ControlAs<QPushButton>(&dialog, 1020)->text(), QStringLiteral("Error Loading String"));
 }
