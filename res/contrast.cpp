@@ -172,9 +172,12 @@ namespace varnix::res {
 namespace {
 
 // The background moved away from the text, towards black or white, until the
-// text reads on it.
+// text reads on it. A selection is drawn a shade lighter than its colour in
+// places, so it keeps a margin above the minimum.
+constexpr double kSelectionContrast = kMinTextContrast + 0.5;
+
 QColor SeparateFrom(const QColor& text, const QColor& background) {
-    if (ContrastRatio(text, background) >= kMinTextContrast) return background;
+    if (ContrastRatio(text, background) >= kSelectionContrast) return background;
     const bool darken = Luminance(text) > 0.18;
     const QColor from = background.toRgb();
     for (int step = 1; step <= 20; ++step) {
@@ -184,7 +187,7 @@ QColor SeparateFrom(const QColor& text, const QColor& background) {
                                               from.greenF() + (target - from.greenF()) * t,
                                               from.blueF() + (target - from.blueF()) * t);
         const QColor drawn(moved.red(), moved.green(), moved.blue());
-        if (ContrastRatio(text, drawn) >= kMinTextContrast) return drawn;
+        if (ContrastRatio(text, drawn) >= kSelectionContrast) return drawn;
     }
     return darken ? QColor(0, 0, 0) : QColor(255, 255, 255);
 }

@@ -82,13 +82,13 @@ def window_shot(world, pid, title, name):
 def box_stays_above_the_clicked_wizard(app, world):
     """Start Over on the submit page asks a question; the wizard clicked
     meanwhile must not cover the box, which keeps the keyboard's answer."""
-    a.click(jobs.button(app, "Print Only"))
+    a.click(jobs.button(app, "Print Job"))
     jobs.text_field(app, "Insert text to be printed with a standard template...")
     a.set_text(jobs.text_field(app, "Insert text to be printed with a standard template..."),
                "Wayland disc")
     a.click(jobs.button(app, "Next"))
     a.set_text(jobs.text_field(app, "Job Name:"), "Wayland")
-    a.click(jobs.button(app, "Start Over..."))
+    a.click(jobs.button(app, "New Job"))
     pid = world.client.pid
     box = a.wait_for(lambda: next(((n, r) for n, r, _ in windows(pid) if n == "Alert"), None),
                      20, "the question box in sway's tree")
@@ -124,7 +124,7 @@ def box_stays_above_the_clicked_wizard(app, world):
 def submit_and_complete(app, world):
     # Tiled by sway, the wizard has grown to the whole output.
     window_shot(world, world.client.pid, "Print!", "wayland_wizard_submit.png")
-    jobs.submit_from_submit_page(app, "Wayland", "Print")
+    jobs.submit_from_submit_page(app, "Wayland", "Print!")
     a.wait_for(lambda: world.jobs().get("PC7_Wayland") == "Completed", 60,
                "the job to complete (seen: %r)" % world.jobs())
 
