@@ -48,72 +48,10 @@ if [ $want_wm = 1 ] && ! command -v openbox >/dev/null; then
     exit 77
 fi
 
-X_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/x_session.XXXXXX")
+. "$(dirname "$0")/session_lib.sh"
+session_begin x_session
+X_SESSION_DIR=$SESSION_DIR
 export X_SESSION_DIR
-chmod 700 "$X_SESSION_DIR"
-pids=()
-
-command_pid=""
-watchdog_pid=""
-# A child that has ended stays a zombie until waited for; that is not alive.
-alive() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
-}
-cleanup() {
-    trap - EXIT INT TERM HUP
-    if [ -n "$command_pid" ] && alive "$command_pid"; then
-        kill -TERM "$command_pid" 2>/dev/null
-        for _ in $(seq 100); do alive "$command_pid" || break; sleep 0.05; done
-        kill -KILL -- "-$command_pid" 2>/dev/null
-    fi
-    # Each helper leads a process group of its own (setsid), so its children
-    # (the accessibility bus's daemons, services the bus activated) go with it.
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill -TERM -- "-${pids[i]}" 2>/dev/null
-    done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        for _ in $(seq 50); do alive "${pids[i]}" || break; sleep 0.05; done
-        kill -KILL -- "-${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-    rm -rf "$X_SESSION_DIR"
-    [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
-}
-trap cleanup EXIT
-# Should this script be killed outright (no trap runs), a watchdog ends the
-# helpers it had started: their process groups are listed in pgids.
-: >"$X_SESSION_DIR/pgids"
-session_pid=$$
-setsid bash -c 'while kill -0 '"$session_pid"' 2>/dev/null; do sleep 1; done
-    [ -f "$1" ] || exit 0
-    while read -r g; do kill -TERM -- "-$g"; done <"$1"; sleep 1
-    while read -r g; do kill -KILL -- "-$g"; done <"$1"; rm -rf "$2"' \
-    watchdog "$X_SESSION_DIR/pgids" "$X_SESSION_DIR" >/dev/null 2>&1 </dev/null &
-watchdog_pid=$!
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-fail() {
-    echo "x_session: $*" >&2
-    for log in "$X_SESSION_DIR"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 70
-}
-
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-wait_for() {
-    local tries=$(($1 * 20))
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
 exec 3>"$X_SESSION_DIR/display"
