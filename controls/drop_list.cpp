@@ -71,7 +71,10 @@ void CDropListCtrl::ForgetRows() {
     stepsKnown_ = false;
 }
 
-CDropListCtrl::~CDropListCtrl() = default;
+CDropListCtrl::~CDropListCtrl() {
+    // The tree's own destructor empties the model after this part is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
 
 bool CDropListCtrl::SetDropSettings(const DropSettings& settings) {
     if ((settings.flags & DROP_USE_CALLBACK) && !settings.callback) return false;

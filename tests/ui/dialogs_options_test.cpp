@@ -212,18 +212,18 @@ class OptionsDialogTest : public QObject {
         // What the file took, the job holds too; only the volume name differs:
         // the job takes an empty one, the file keeps the old.
         const JobOptions& o = dialog->Job().Options;
-        const QMap<QByteArray, int> fromJob = {{"DVD", o.DVD},
-                                               {"CloseDisc", o.CloseDisc},
-                                               {"DeleteFolder", o.DeleteFolder},
-                                               {"RejectNotBlank", o.RejectNotBlank},
-                                               {"VerifyDisc", o.VerifyDisc},
-                                               {"SetNow", o.SetNow},
-                                               {"Mode2", o.Mode2},
-                                               {"SessionAtOnce", o.SessionAtOnce},
-                                               {"ClientNotify", o.ClientNotify},
-                                               {"UseMergeFile", o.UseMergeFile},
-                                               {"FileSystem", o.FileSystem},
-                                               {"BurnSpeed", o.BurnSpeed}};
+        const QMap<QByteArray, int> fromJob = {{"DVD", +o.DVD},
+                                               {"CloseDisc", +o.CloseDisc},
+                                               {"DeleteFolder", +o.DeleteFolder},
+                                               {"RejectNotBlank", +o.RejectNotBlank},
+                                               {"VerifyDisc", +o.VerifyDisc},
+                                               {"SetNow", +o.SetNow},
+                                               {"Mode2", +o.Mode2},
+                                               {"SessionAtOnce", +o.SessionAtOnce},
+                                               {"ClientNotify", +o.ClientNotify},
+                                               {"UseMergeFile", +o.UseMergeFile},
+                                               {"FileSystem", +o.FileSystem},
+                                               {"BurnSpeed", +o.BurnSpeed}};
         for (const QByteArray& line : settings.split('\n')) {
             const int equals = line.indexOf('=');
             const QByteArray key = line.left(equals);
