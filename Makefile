@@ -2,6 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# A compiler cache, where there is one, spares the sanitizer and package builds
+# most of their compiling.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 300
@@ -14,7 +17,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -53,7 +56,7 @@ install: build
 # own and checked with lintian (scripts/package).
 PACKAGE_BUILD ?= build-package
 package: deps
-	JOBS=$(JOBS) scripts/package $(PACKAGE_BUILD) $(CMAKE_FLAGS)
+	JOBS=$(JOBS) scripts/package $(PACKAGE_BUILD) $(LAUNCHER) $(CMAKE_FLAGS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
