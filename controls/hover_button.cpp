@@ -148,16 +148,22 @@ void CHoverButton::paintEvent(QPaintEvent* e) {
 
 bool CHoverButton::ShowsFocusFrame() const { return hasFocus() && keyboardFocus_; }
 
+// Whether focus that arrives or leaves for this reason says nothing about the
+// keyboard: the window going and coming back, or a menu opening over it.
+static bool WindowFocusChange(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
 void CHoverButton::focusInEvent(QFocusEvent* e) {
-    // Like the system's own buttons, the frame shows once the keyboard is in use.
-    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
-                     e->reason() == Qt::ShortcutFocusReason;
+    // Only a click hides the frame: focus the program places when a screen
+    // appears is where a keyboard user's first key goes, and must be seen.
+    if (!WindowFocusChange(e->reason())) keyboardFocus_ = e->reason() != Qt::MouseFocusReason;
     QPushButton::focusInEvent(e);
     update();
 }
 
 void CHoverButton::focusOutEvent(QFocusEvent* e) {
-    keyboardFocus_ = false;
+    if (!WindowFocusChange(e->reason())) keyboardFocus_ = false;
     QPushButton::focusOutEvent(e);
     update();
 }

@@ -26,6 +26,8 @@
 #include "res/basic_controls.h"
 #include "res/bitmaps.h"
 #include "res/contrast.h"
+#include "res/grow_layout.h"
+#include "res/placement.h"
 #include "res/strings.h"
 
 namespace varnix::res {
@@ -469,7 +471,8 @@ void FitLabel(QWidget* w) {
                 rect.setHeight(std::min(height, std::max(room, placed.height())));
         }
     }
-    if (w->geometry() != rect) w->setGeometry(rect);
+    // A label that follows its window's growth keeps it.
+    SetBaseGeometry(w, rect);
 }
 
 }  // namespace
@@ -595,6 +598,7 @@ DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
         window->setWindowTitle(QString::fromUtf8(dialog.caption));
         // The desktop's palette, each text readable on its background.
         FollowReadablePalette(window);
+        KeepOnScreen(window);
     }
     window->setFixedSize(DialogSizeToPixels(dialog.width, dialog.height, units));
 

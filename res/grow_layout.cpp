@@ -35,6 +35,18 @@ void PlaceGrown(QWidget* control, QSize growth, const Anchor& anchor) {
     control->setGeometry(left, top, size.width(), size.height());
 }
 
+void SetBaseGeometry(QWidget* control, const QRect& base) {
+    const QVariant stored = control->property(kBaseGeometry);
+    QRect now = base;
+    if (stored.isValid()) {
+        const QRect old = stored.toRect();
+        control->setProperty(kBaseGeometry, base);
+        now = QRect(base.topLeft() + (control->pos() - old.topLeft()),
+                    base.size() + (control->size() - old.size()));
+    }
+    if (control->geometry() != now) control->setGeometry(now);
+}
+
 void PlaceGrown(QWidget* window, QSize growth, const std::vector<Anchor>& anchors) {
     for (const Anchor& anchor : anchors) PlaceGrown(Control(window, anchor.id), growth, anchor);
 }

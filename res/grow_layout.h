@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <vector>
 
@@ -22,5 +23,9 @@ struct Anchor {
 void PlaceGrown(QWidget* window, QSize growth, const std::vector<Anchor>& anchors);
 // The same for one widget (a page, or a control without a number).
 void PlaceGrown(QWidget* control, QSize growth, const Anchor& anchor);
+
+// Sets where a control stands in the window at its template size (a label
+// fitted to a new text), keeping the growth the window has now.
+void SetBaseGeometry(QWidget* control, const QRect& base);
 
 }  // namespace varnix::res

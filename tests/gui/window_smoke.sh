@@ -2,7 +2,8 @@
 # The window program under a real window manager (run inside x_session.sh):
 #  1. at start the splash is painted about half a second in, and stays above
 #     the wizard once that is mapped;
-#  2. during a server search over 150 machines the search window is painted.
+#  2. during a server search over 150 machines the search window is painted;
+#  3. at scale 2 the wizard, title bar and all, lies within the screen.
 # Needs VARNIX_BIN (the build folder). Screenshots of a failure are kept in
 # $VARNIX_SMOKE_KEEP when set.
 set -uo pipefail
@@ -173,6 +174,35 @@ if search=$(wait_output 30 window_named '^Search for Server'); then
         fail "the server list never came after the search"
 else
     fail "no search window appeared"
+fi
+stop_client
+
+# ---- 3. Scale 2 -------------------------------------------------------------
+# Qt places a new dialog by a frame it does not know yet; openbox then put the
+# wizard's inside at the top edge and its title bar above the screen.
+rm -rf "$work/net"
+mkdir -p "$work/net/SRV1/VarnixJobsNW/Status"
+printf '[System]\r\nSystemStatus=Idle\r\n' >"$work/net/SRV1/VarnixJobsNW/Status/QZSTATUS.TXT"
+export QT_SCALE_FACTOR=2
+start_client 3 '\\SRV1'
+unset QT_SCALE_FACTOR
+if wizard=$(wait_output 30 window_named '^Choose your job type'); then
+    read -r sw sh < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    extents=""
+    for _ in $(seq 40); do
+        extents=$(xprop -id "$wizard" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' | tr -d ' ')
+        [ -n "$extents" ] && break
+        sleep 0.05
+    done
+    IFS=, read -r fl fr ft fb <<<"${extents:-0,0,0,0}"
+    IFS='x+' read -r w h x y <<<"$(geometry "$wizard")"
+    echo "wizard at scale 2: ${w}x${h}+$x+$y, frame $extents, screen ${sw}x$sh"
+    [ $((y - ft)) -ge 0 ] || fail "the wizard's title bar is above the screen (top at $((y - ft)))"
+    [ $((x - fl)) -ge 0 ] && [ $((x + w + fr)) -le "$sw" ] ||
+        fail "the wizard reaches past the screen's side"
+    [ $((y + h + fb)) -le "$sh" ] || fail "the wizard reaches below the screen"
+else
+    fail "the wizard never showed at scale 2"
 fi
 stop_client
 

@@ -1,8 +1,10 @@
 // The picture button: which picture is drawn in which state, the companion
 // window, and a button whose pictures are missing.
 
+#include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -231,18 +233,24 @@ void HoverButtonTest::templateButtonsAreHoverButtons() {
 void HoverButtonTest::keyboardFocusDrawsAFrame_data() {
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("pressKey");
+    QTest::addColumn<bool>("windowLeftAndBack");
     QTest::addColumn<bool>("frame");
-    QTest::newRow("tab") << int(Qt::TabFocusReason) << false << true;
-    QTest::newRow("back tab") << int(Qt::BacktabFocusReason) << false << true;
-    QTest::newRow("mnemonic") << int(Qt::ShortcutFocusReason) << false << true;
-    QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false << false;
-    QTest::newRow("program") << int(Qt::OtherFocusReason) << false << false;
-    QTest::newRow("program, then a key") << int(Qt::OtherFocusReason) << true << true;
+    QTest::newRow("tab") << int(Qt::TabFocusReason) << false << false << true;
+    QTest::newRow("back tab") << int(Qt::BacktabFocusReason) << false << false << true;
+    QTest::newRow("mnemonic") << int(Qt::ShortcutFocusReason) << false << false << true;
+    QTest::newRow("program, as a screen appears")
+        << int(Qt::OtherFocusReason) << false << false << true;
+    QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false << false << false;
+    QTest::newRow("mouse, then a key") << int(Qt::MouseFocusReason) << true << false << true;
+    QTest::newRow("mouse, window left and back")
+        << int(Qt::MouseFocusReason) << false << true << false;
+    QTest::newRow("tab, window left and back") << int(Qt::TabFocusReason) << false << true << true;
 }
 
 void HoverButtonTest::keyboardFocusDrawsAFrame() {
     QFETCH(int, reason);
     QFETCH(bool, pressKey);
+    QFETCH(bool, windowLeftAndBack);
     QFETCH(bool, frame);
     Fixture f;
     auto* other = new QPushButton(QStringLiteral("Other"), &f.window);
@@ -257,6 +265,12 @@ void HoverButtonTest::keyboardFocusDrawsAFrame() {
     f.button->setFocus(Qt::FocusReason(reason));
     QVERIFY(f.button->hasFocus());
     if (pressKey) QTest::keyClick(f.button, Qt::Key_Shift);
+    if (windowLeftAndBack) {
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(f.button, &out);
+        QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(f.button, &in);
+    }
     QCOMPARE(f.button->ShowsFocusFrame(), frame);
     QCOMPARE(PixelsOtherThan(f.button, picture) > 0, frame);
     QCOMPARE(DrawnColour(f.button), picture);  // the picture itself stays

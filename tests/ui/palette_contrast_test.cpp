@@ -341,6 +341,14 @@ class PaletteContrastTest : public QObject {
         QVERIFY(list && next && server);
         const QRect listBefore = list->geometry(), nextBefore = next->geometry(),
                     serverBefore = server->geometry();
+        // A description given a text that needs more room than its template's
+        // (as at a large scale) keeps the room it was fitted to.
+        QWidget* description = res::Control(&wizard, 1159);
+        QVERIFY(description);
+        const QRect templateRect = description->geometry();
+        res::SetWindowText(description, QString(res::WindowText(description)).repeated(3));
+        const QRect fitted = description->geometry();
+        QVERIFY(fitted.height() > templateRect.height());
 
         const QSize growth(300, 200);
         wizard.resize(base + growth);
@@ -348,6 +356,7 @@ class PaletteContrastTest : public QObject {
         QCOMPARE(list->size(), listBefore.size() + growth);
         QCOMPARE(next->geometry(), nextBefore.translated(growth.width(), growth.height()));
         QCOMPARE(server->geometry(), serverBefore);
+        QCOMPARE(description->size(), fitted.size());
         // The page's lower row stays under its list, inside the window.
         for (int id : {1174, 1061}) {
             QWidget* control = res::Control(&wizard.FilesPage(), id);
@@ -358,6 +367,7 @@ class PaletteContrastTest : public QObject {
         QApplication::processEvents();
         QCOMPARE(list->geometry(), listBefore);
         QCOMPARE(next->geometry(), nextBefore);
+        QCOMPARE(description->geometry(), fitted);
     }
 };
 
