@@ -176,10 +176,7 @@ QColor CWizardDlg::TextBackground(const QPalette& palette) {
 }
 
 void CWizardDlg::Relayout() {
-    const res::DialogTemplate* t = res::TemplateOf(this);
-    if (!t) return;
-    const QSize base = res::DialogSizeToPixels(t->width, t->height, res::UnitsOf(this));
-    const QSize growth = (size() - base).expandedTo(QSize(0, 0));
+    const QSize growth = res::Growth(this);
     res::PlaceGrown(this, growth, WizardAnchors());
     for (const WizardPageEntry& entry : Pages()) {
         if (!entry.created || !entry.page) continue;
@@ -225,10 +222,7 @@ bool CWizardDlg::OnInitDialog() {
     res::FollowReadablePalette(this, [](QPalette& palette) {
         palette.setColor(QPalette::Window, TextBackground(palette));
     });
-    // The window may grow (maximized, or dragged larger), never below its template.
-    setMinimumSize(size());
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    res::LetGrow(this);
     // The word Server is a picture laid on the frame's caption, which it hides.
     for (QWidget* control : res::ControlsInCreationOrder(this)) {
         const res::ControlDef* def = res::ControlDefOf(control);

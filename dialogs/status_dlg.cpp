@@ -19,6 +19,7 @@
 #include "dialogs/search_dlg.h"
 #include "dialogs/work_beside.h"
 #include "res/dialog_builder.h"
+#include "res/grow_layout.h"
 #include "res/strings.h"
 #include "res/system_text.h"
 #include "res/tooltips.h"
@@ -115,6 +116,7 @@ bool CStatusDlg::OnInitDialog() {
         res::MakeFocusableField(res::Control(this, id));
     }
     res::OrderTabsByPlace(this);
+    res::LetGrow(this);
     statusPath_ = varnix::StatusFilePath(GetField(job_.Server));
 
     if (list_) {
@@ -204,6 +206,51 @@ void CStatusDlg::timerEvent(QTimerEvent* e) {
         return;
     }
     QDialog::timerEvent(e);
+}
+
+// Grown, the job list takes the room; the server's line and the job's box
+// widen, the buttons keep to their edges, the Close row stays centred.
+void CStatusDlg::Relayout() {
+    static const std::vector<res::Anchor> anchors = [] {
+        std::vector<res::Anchor> a = {
+            {kServerBox, 0, 0, 1, 0},
+            {kServerLine, 0, 0, 1, 0},
+            {1136, 1, 0, 1, 0},
+            {kDriveSpace, 1, 0, 1, 0},
+            {kFindServerButton, 1, 0, 1, 0},
+            {kJobList, 0, 0, 1, 1},
+            {kAbortButton, 1, 0, 1, 0},
+            {kDetailsBox, 0, 1, 1, 1},
+            {kServerLogButton, 0.5, 1, 0.5, 1},
+            {kCloseButton, 0.5, 1, 0.5, 1},
+        };
+        for (int id :
+             {1138, 1139, 1140, 1141, kCurrentStatus, kTimeCreated, kTimeStarted, kTimeCompleted})
+            a.push_back({id, 0, 1, 0, 1});
+        for (int id : {1142, 1143, 1144, 1145, 1146, kJobsAhead, kDiscsAhead, kDiscsRemaining,
+                       kGoodDiscs, kBadDiscs})
+            a.push_back({id, 1, 1, 1, 1});
+        return a;
+    }();
+    const QSize growth = res::Growth(this);
+    const int before = list_ ? list_->viewport()->width() : 0;
+    res::PlaceGrown(this, growth, anchors);
+    for (QWidget* control : res::ControlsInCreationOrder(this)) {
+        const res::ControlDef* def = res::ControlDefOf(control);
+        if (def && def->id == res::kNoId && def->kind == res::ControlKind::GroupBox)
+            res::PlaceGrown(control, growth, res::Anchor{res::kNoId, 0, 0, 1, 1});  // "Jobs"
+    }
+    // The columns keep their shares of the list's width.
+    if (list_ && before > 0 && list_->viewport()->width() != before) {
+        const int after = list_->viewport()->width();
+        for (int column = 0; column < list_->columnCount(); ++column)
+            list_->setColumnWidth(column, list_->columnWidth(column) * after / before);
+    }
+}
+
+void CStatusDlg::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (created_) Relayout();
 }
 
 void CStatusDlg::closeEvent(QCloseEvent* e) {

@@ -107,6 +107,7 @@ class CStatusDlg : public QDialog {
     virtual bool OnInitDialog();
     void timerEvent(QTimerEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     // What a finished read is put on.
@@ -123,6 +124,7 @@ class CStatusDlg : public QDialog {
     void ShowDetails(const StatusSnapshot& status, int row);
     void SelectRow(int row);
     void SetLabel(int id, const QString& text);
+    void Relayout();
 
     DialogServices services_;
     JobDescription job_ = ZeroJob();

@@ -35,6 +35,19 @@ void PlaceGrown(QWidget* control, QSize growth, const Anchor& anchor) {
     control->setGeometry(left, top, size.width(), size.height());
 }
 
+void LetGrow(QWidget* window) {
+    window->setMinimumSize(window->size());
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+}
+
+QSize Growth(const QWidget* window) {
+    const DialogTemplate* t = TemplateOf(window);
+    if (!t) return QSize(0, 0);
+    const QSize base = DialogSizeToPixels(t->width, t->height, UnitsOf(window));
+    return (window->size() - base).expandedTo(QSize(0, 0));
+}
+
 void SetBaseGeometry(QWidget* control, const QRect& base) {
     const QVariant stored = control->property(kBaseGeometry);
     QRect now = base;

@@ -24,6 +24,12 @@ void PlaceGrown(QWidget* window, QSize growth, const std::vector<Anchor>& anchor
 // The same for one widget (a page, or a control without a number).
 void PlaceGrown(QWidget* control, QSize growth, const Anchor& anchor);
 
+// Lets a window built from a template grow (maximized, or dragged larger),
+// never below its template's size.
+void LetGrow(QWidget* window);
+// How much larger than its template the window is now.
+QSize Growth(const QWidget* window);
+
 // Sets where a control stands in the window at its template size (a label
 // fitted to a new text), keeping the growth the window has now.
 void SetBaseGeometry(QWidget* control, const QRect& base);

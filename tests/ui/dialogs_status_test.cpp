@@ -497,6 +497,42 @@ class StatusDialogTest : public QObject {
         QCOMPARE(tipAt(shortCell), QString("Jobs that reside on the current server."));
     }
 
+    // Maximized or dragged larger, the job list takes the room, its columns
+    // their shares; never smaller than the template.
+    void growsWithItsWindow() {
+        WriteStatus("SRV", StatusText({{"PC1_Alpha", "PC1", "Ok"}}, {}));
+        auto dialog = Open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QSize base = dialog->size();
+        QCOMPARE(dialog->minimumSize(), base);
+        QVERIFY(dialog->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QTreeWidget* list = dialog->List();
+        QWidget* abort = res::Control(dialog.get(), CStatusDlg::kAbortButton);
+        QWidget* close = res::Control(dialog.get(), CStatusDlg::kCloseButton);
+        QWidget* jobsAhead = res::Control(dialog.get(), CStatusDlg::kJobsAhead);
+        const QRect listBefore = list->geometry(), abortBefore = abort->geometry(),
+                    closeBefore = close->geometry(), aheadBefore = jobsAhead->geometry();
+        const int firstColumn = list->columnWidth(0);
+
+        const QSize growth(200, 300);
+        dialog->resize(base + growth);
+        QApplication::processEvents();
+        QCOMPARE(list->size(), listBefore.size() + growth);
+        QCOMPARE(abort->geometry(), abortBefore.translated(growth.width(), 0));
+        QCOMPARE(close->geometry(), closeBefore.translated(growth.width() / 2, growth.height()));
+        QCOMPARE(jobsAhead->geometry(), aheadBefore.translated(growth.width(), growth.height()));
+        QVERIFY(list->columnWidth(0) > firstColumn);
+        for (QWidget* control : res::ControlsInCreationOrder(dialog.get()))
+            QVERIFY2(dialog->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+
+        dialog->resize(base);
+        QApplication::processEvents();
+        QCOMPARE(list->geometry(), listBefore);
+        QCOMPARE(close->geometry(), closeBefore);
+    }
+
     void toolTips_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<QString>("tip");
