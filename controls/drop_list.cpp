@@ -15,6 +15,7 @@
 
 #include "platform/shortcuts.h"
 #include "platform/ui.h"
+#include "res/table_accessible.h"
 
 namespace varnix {
 
@@ -39,6 +40,7 @@ std::string ExtensionOf(const std::string& path) {
 }  // namespace
 
 CDropListCtrl::CDropListCtrl(QWidget* parent) : QTreeWidget(parent) {
+    res::ExposeAsTable(this);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);

@@ -45,7 +45,8 @@ struct DropSettings {
 // (file:// addresses), by the rules of its settings. Desktop shortcuts are
 // replaced by their targets; items refused by the rules are reported together,
 // in one message after the drop. A large drop is handled in slices, one a turn
-// of the event loop, so the window keeps being drawn meanwhile.
+// of the event loop, so the window keeps being drawn meanwhile. A screen
+// reader meets it as a table.
 class CDropListCtrl : public QTreeWidget {
     Q_OBJECT
   public:

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "res/contrast.h"
+#include "res/table_accessible.h"
 
 namespace varnix::res {
 
@@ -251,6 +252,8 @@ bool UpDownControl::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) { ExposeAsTable(this); }
 
 void ReportList::focusInEvent(QFocusEvent* event) {
     if (!currentIndex().isValid()) {

@@ -52,13 +52,13 @@ class GroupBoxControl : public QGroupBox {
 // as a control's view, once made, stays.
 void InstallAccessibleFactories();
 
-// A report list: rows in columns. When it gets the focus a screen reader hears
-// its current row (the selected one); a row made current while the focus is
-// elsewhere is not announced as focused.
+// A report list: rows in columns, a table to a screen reader. When it gets the
+// focus a screen reader hears its current row (the selected one); a row made
+// current while the focus is elsewhere is not announced as focused.
 class ReportList : public QTreeWidget {
     Q_OBJECT
   public:
-    explicit ReportList(QWidget* parent = nullptr) : QTreeWidget(parent) {}
+    explicit ReportList(QWidget* parent = nullptr);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -5,7 +5,9 @@
 - each picture button is named by the words drawn on it;
 - a page is part of the wizard's window, never a dialog of its own;
 - a new page takes the focus into it, and the page tells its title;
-- Priority and Copies are spin buttons with their value.
+- Priority and Copies are spin buttons with their value;
+- the files, job and server lists are tables (never trees) with their column
+  headers and cells, and the focus on the server list is on its current row.
 
 Run inside tests/gui/x_session.sh with /usr/bin/python3; needs VARNIX_BIN.
 """
@@ -48,6 +50,8 @@ def check_window(window, what):
     assert not bad, "%s: focusable controls without a name: %s\n%s" % (what, bad, a.dump(window))
     inner = [n for n in a.walk(window) if n is not window and a.role(n) == "dialog"]
     assert not inner, "%s: a dialog inside the window:\n%s" % (what, a.dump(window))
+    trees = [a.role(n) for n in a.walk(window) if a.role(n) in ("tree", "tree table", "tree item")]
+    assert not trees, "%s: no list here is a tree: %s\n%s" % (what, trees, a.dump(window))
 
 
 def check_buttons(window, words, what):
@@ -103,6 +107,8 @@ def main():
             focus_in_page(app, "Add your files to the job...")
             check_buttons(wizard, ["Back", "Set Options", "New Job", "Next"], "files page")
             check_window(wizard, "files page")
+            a.flat_list(a.find(wizard, role="table", showing_only=True),
+                        ["Name", "Size", "Complete Path"])
 
             a.click(a.find(wizard, role="push button", name="New Job", showing_only=True))
             a.click(a.find(wizard, role="push button", name="Print Job", showing_only=True))
@@ -130,8 +136,32 @@ def main():
             status = a.find(app, role="dialog", name="Status of Current Server...",
                             showing_only=True, timeout=20)
             check_window(status, "status")
+            a.flat_list(a.find(status, role="table", showing_only=True),
+                        ["Job Name", "Client", "Status"])
             a.click(a.find(status, role="push button", name="Close"))
             a.wait_gone(app, role="dialog", name="Status of Current Server...")
+        finally:
+            proc.terminate()
+            proc.wait(timeout=20)
+
+        # Without a server the program searches for one and lists what it found.
+        with open(os.path.join(config, "VarnixClient.ini"), "w", newline="") as f:
+            f.write("[SHARED_FOLDER]\r\n")
+        os.makedirs(os.path.join(work, "net", "SRV2", "VarnixJobsNW"))
+        proc = subprocess.Popen([client], env=env)
+        try:
+            app = a.find_app("VarnixClient", timeout=30)
+            servers = a.find(app, role="dialog", name="Select a Server...", showing_only=True,
+                             timeout=60)
+            check_window(servers, "server list")
+            table = a.find(servers, role="table", showing_only=True)
+            rows = a.flat_list(table, ["Server", "Status", "Drive Space"])
+            assert sorted(r[0].lstrip("\\") for r in rows) == ["SRV1", "SRV2"], rows
+            # The list starts with the focus, on its first row.
+            row, cells = a.wait_for(lambda: a.focused_row(table), 10,
+                                    "a focused row in the server list")
+            assert (row, cells) == (0, rows[0]), (row, cells, rows)
+            assert a.focused(servers).getRoleName() == "table cell", a.dump(servers)
         finally:
             proc.terminate()
             proc.wait(timeout=20)

@@ -233,3 +233,43 @@ def focused(root):
     """The node under root that has keyboard focus, or None."""
     found = find_all(root, predicate=lambda n: "focused" in states(n))
     return found[-1] if found else None
+
+
+HEADER_ROLES = ("column header", "table column header")
+
+
+def flat_list(table, headers):
+    """Checks a flat list as a screen reader meets it: a table (no tree, no
+    levels) whose first children are its column headers, named headers, then
+    one cell a column for each row, each named by what it shows. Returns the
+    cells' names row by row."""
+    assert role(table) == "table", "a flat list is a %r, not a table:\n%s" % (role(table),
+                                                                             dump(table))
+    t = table.queryTable()
+    assert t.nColumns == len(headers), "%d columns, not %d" % (t.nColumns, len(headers))
+    kids = children(table)
+    got = [name(k) for k in kids[:len(headers)] if role(k) in HEADER_ROLES]
+    assert got == headers, "column headers %r, not %r:\n%s" % (got, headers, dump(table))
+    assert len(kids) == (t.nRows + 1) * t.nColumns, "%d children for %d rows" % (len(kids),
+                                                                                t.nRows)
+    rows = []
+    for r in range(t.nRows):
+        cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
+        bad = [role(c) for c in cells if role(c) != "table cell"]
+        assert not bad, "row %d holds %r, not table cells" % (r, bad)
+        rows.append([name(c) for c in cells])
+    if t.nRows:
+        got = [name(t.getColumnHeader(c)) for c in range(t.nColumns)]
+        assert got == headers, "the table's column headers %r, not %r" % (got, headers)
+    return rows
+
+
+def focused_row(table):
+    """The row of the table's cell that has the focus (its index and its
+    cells' names), or None."""
+    t = table.queryTable()
+    for r in range(t.nRows):
+        for c in range(t.nColumns):
+            if "focused" in states(t.getAccessibleAt(r, c)):
+                return r, [name(t.getAccessibleAt(r, k)) for k in range(t.nColumns)]
+    return None

@@ -4,7 +4,8 @@ driven through AT-SPI against a running varnix-testserver:
 
 - two jobs are submitted with the command-line client; the status dialog,
   opened from the wizard, shows the first one's row turn to Completed, aborts
-  the second from the dialog and sees it end Aborted;
+  the second from the dialog and sees it end Aborted; its job list is a table
+  whose focused row is the clicked job, and again when the focus comes back;
 - the options dialog ticks DVD and Verify Disc and sets them: both reach the
   settings file, the next job starts with them, and Verify Disc is in that
   job's request (DVD is never sent to the server).
@@ -59,6 +60,12 @@ def rows(table):
     return [tuple(a.name(t.getAccessibleAt(r, c)) for c in range(3)) for r in range(t.nRows)]
 
 
+def focused_job(table):
+    """The job name of the list's focused row, or None."""
+    focused = a.focused_row(table)
+    return focused[1][0] if focused else None
+
+
 def wait_row(table, job, status, timeout=30):
     def look():
         return any(row[0] == job and row[2] == status for row in rows(table))
@@ -103,8 +110,14 @@ def main():
     second = next(r for r in range(t.nRows) if a.name(t.getAccessibleAt(r, 0)) == "PC7_Second")
     a.click(t.getAccessibleAt(second, 0), with_mouse=True)
     a.find(dialog, name_contains="Job: Second, Client: PC7")
+    a.wait_for(lambda: focused_job(table) == "PC7_Second", 10, "the clicked row focused")
     a.click(a.find(dialog, role="push button", name="Abort"))
     wait_row(table, "PC7_Second", "Aborted")
+    # The focus back on the list lands on the selected job.
+    a.find(dialog, role="push button", name="Close").queryComponent().grabFocus()
+    a.wait_for(lambda: focused_job(table) is None, 10, "the focus off the list")
+    table.queryComponent().grabFocus()
+    a.wait_for(lambda: focused_job(table) == "PC7_Second", 10, "the selected job focused")
     a.click(a.find(dialog, role="push button", name="Close"))
     a.wait_gone(app, name="Status of Current Server...")
 

@@ -248,7 +248,7 @@ def data_job(app, world):
         if found:
             return found[0]
         windows = world.visible_windows()
-        x, y = a.center(a.find(app, role="tree", showing_only=True))
+        x, y = a.center(a.find(app, role="table", showing_only=True))
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
         deadline = time.monotonic() + 3
         while world.visible_windows() <= windows and time.monotonic() < deadline:
