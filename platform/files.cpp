@@ -11,14 +11,17 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/fd.h"
@@ -216,6 +219,7 @@ class TreeCopier {
 
     int Run() {
         if (!Report()) return ECANCELED;
+        if (toShare_) return RunToShare();
         for (const Entry& entry : entries_) {
             if (entry.folder) {
                 if (const int error = MakeFolder(entry.to)) return Fault(entry.from, error);
@@ -348,7 +352,6 @@ class TreeCopier {
     }
 
     int CopyOne(const Entry& entry) {
-        if (IsSmbPath(entry.to)) return CopyOneToShare(entry);
         Fd in(::open(entry.from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (!in.valid()) return LastError();
 
@@ -387,11 +390,132 @@ class TreeCopier {
         return error;
     }
 
-    int CopyOneToShare(const Entry& entry) {
-        const auto onChunk = [this](std::uint64_t n) {
-            progress_.bytesDone += n;
-            unreported_ += n;
-            return unreported_ < kReportEvery || Report();
+    // Into a share over SMB, where each file costs round trips: the folders
+    // one after another, then smb::FilesAtOnce() files at once, each on a
+    // thread of its own. The observer is asked on this thread alone. Returns
+    // once every file is closed, whatever failed.
+    int RunToShare() {
+        for (const Entry& entry : entries_)
+            if (entry.folder)
+                if (const int error = MakeFolder(entry.to)) return Fault(entry.from, error);
+        std::vector<const Entry*> files;
+        for (const Entry& entry : entries_)
+            if (!entry.folder) files.push_back(&entry);
+        if (files.empty()) return 0;
+
+        Flight flight;
+        const std::size_t workers =
+            std::min(files.size(), static_cast<std::size_t>(std::max(1, smb::FilesAtOnce())));
+        std::vector<std::thread> threads;
+        flight.running = workers;
+        for (std::size_t i = 0; i < workers; ++i)
+            threads.emplace_back([this, &flight, &files] { CopyFiles(flight, files); });
+
+        std::uint64_t shown = progress_.bytesDone;
+        {
+            std::unique_lock lock(flight.mutex);
+            while (flight.running > 0 || !flight.questions.empty()) {
+                flight.changed.wait_for(lock, std::chrono::milliseconds(200), [&] {
+                    return flight.running == 0 || !flight.questions.empty() || flight.done ||
+                           flight.bytes.load() - shown >= kReportEvery;
+                });
+                while (!flight.questions.empty()) {
+                    Question* question = flight.questions.front();
+                    flight.questions.erase(flight.questions.begin());
+                    const bool stopping = flight.stop.load();
+                    lock.unlock();
+                    const bool yes = !stopping && observer_->ConfirmReplace(question->target);
+                    lock.lock();
+                    question->answer = yes;
+                    question->answered = true;
+                    if (!yes && !flight.failed) flight.cancelled = true;
+                    if (!yes) flight.stop = true;
+                    flight.changed.notify_all();
+                }
+                const std::uint64_t bytes = flight.bytes.load();
+                if (!flight.done && bytes == shown) continue;
+                shown = bytes;
+                progress_.bytesDone = bytes;
+                progress_.filesDone = flight.filesDone;
+                progress_.currentFile = flight.current;
+                flight.done = false;
+                if (flight.stop.load()) continue;  // no progress after a failure or a cancel
+                lock.unlock();
+                const bool go = Report();
+                lock.lock();
+                if (!go) {
+                    if (!flight.failed) flight.cancelled = true;
+                    flight.stop = true;
+                }
+            }
+        }
+        for (std::thread& thread : threads) thread.join();
+        if (flight.failed) return Fault(flight.failedEntry->from, flight.error);
+        if (flight.cancelled) return ECANCELED;
+        progress_.bytesDone = flight.bytes.load();
+        progress_.filesDone = flight.filesDone;
+        return 0;
+    }
+
+    // A worker's question whether target may be replaced, answered on the copy's thread.
+    struct Question {
+        std::string target;
+        bool answered = false, answer = false;
+    };
+    // What the workers of RunToShare share.
+    struct Flight {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::uint64_t> bytes{0};
+        std::atomic<bool> stop{false};
+        // Guarded by mutex:
+        std::size_t running = 0;
+        std::uint64_t filesDone = 0;
+        std::string current;
+        bool done = false;  // a file was finished since the last report
+        std::vector<Question*> questions;
+        bool failed = false, cancelled = false;
+        int error = 0;
+        const Entry* failedEntry = nullptr;  // the first to fail
+    };
+
+    void CopyFiles(Flight& flight, const std::vector<const Entry*>& files) {
+        for (;;) {
+            if (flight.stop.load()) break;
+            const std::size_t index = flight.next.fetch_add(1);
+            if (index >= files.size()) break;
+            const Entry& entry = *files[index];
+            const int error = CopyOneToShare(flight, entry);
+            std::lock_guard lock(flight.mutex);
+            if (error == 0) {
+                ++flight.filesDone;
+                flight.current = entry.from;
+                flight.done = true;
+            } else if (error != ECANCELED || !flight.stop.load()) {
+                // The first failure is the one reported; those it caused are not.
+                if (!flight.failed && !flight.cancelled) {
+                    if (error == ECANCELED) {
+                        flight.cancelled = true;
+                    } else {
+                        flight.failed = true;
+                        flight.error = error;
+                        flight.failedEntry = &entry;
+                    }
+                }
+                flight.stop = true;
+            }
+            flight.changed.notify_all();
+        }
+        std::lock_guard lock(flight.mutex);
+        --flight.running;
+        flight.changed.notify_all();
+    }
+
+    int CopyOneToShare(Flight& flight, const Entry& entry) {
+        const auto onChunk = [&flight](std::uint64_t n) {
+            flight.bytes += n;
+            return !flight.stop.load();
         };
         // Created exclusively: an existing file is found without a look of its own.
         const int error = smb::CopyLocalFile(entry.from, entry.to, false, onChunk);
@@ -399,7 +523,14 @@ class TreeCopier {
         struct stat existing {};
         if (smb::Stat(entry.to, existing) == 0 && S_ISDIR(existing.st_mode)) return EISDIR;
         if (!observer_) return EEXIST;
-        if (!observer_->ConfirmReplace(entry.to)) return ECANCELED;
+        Question question{entry.to};
+        {
+            std::unique_lock lock(flight.mutex);
+            flight.questions.push_back(&question);
+            flight.changed.notify_all();
+            flight.changed.wait(lock, [&] { return question.answered; });
+        }
+        if (!question.answer) return ECANCELED;
         return smb::CopyLocalFile(entry.from, entry.to, true, onChunk);
     }
 

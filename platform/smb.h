@@ -73,6 +73,11 @@ std::string SmbAccessProblem();
 // The seconds of $VARNIX_SMB_TIMEOUT, else 30 (at least 1).
 int SmbTimeoutSeconds();
 
+// How many files a copy into a share keeps in flight at once, each on a
+// connection of its own; a big file is written by as many at once, in pieces:
+// $VARNIX_SMB_PARALLEL, else 8 (1 to 64). 1 copies one piece after another.
+int SmbFilesInFlight();
+
 // The URL libsmbclient takes for a path IsSmbPath() accepts: characters it
 // would read as escapes or options are escaped.
 std::string SmbUrl(std::string_view local);
@@ -116,10 +121,15 @@ int MakeFolder(const std::string& url);
 
 // Copies the local file from to url, which must not exist unless replace is
 // set (then the old file stays whole until the new one is complete). onChunk
-// gets each amount written and returns false to cancel (ECANCELED); whatever
+// gets each amount written, on the calling thread (a big file is written by
+// helpers too), and returns false to cancel (ECANCELED); whatever
 // fails, no part of a file is left. 0 or the error number.
 int CopyLocalFile(const std::string& from, const std::string& url, bool replace,
                   const std::function<bool(std::uint64_t)>& onChunk);
+
+// How many files CopyTree copies into a share at once: SmbFilesInFlight(),
+// or 1 where the library cannot take calls from several threads at once.
+int FilesAtOnce();
 
 // Whether \\machine\share answers as a folder: 0, ENOENT when there is no
 // such share, or another error number.

@@ -1,5 +1,7 @@
 #include "platform/smb_context.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -21,16 +24,16 @@ namespace varnix::platform {
 
 namespace {
 
-std::mutex& Mutex() {
+// Guards State; never held during a call into the library that reaches a server.
+std::mutex& StateMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-// Everything below is guarded by Mutex().
+// Everything below is guarded by StateMutex().
 struct State {
-    SMBCCTX* guest = nullptr;
-    SMBCCTX* user = nullptr;
-    SmbCredentials userCredentials;  // those user was made with
+    SmbCredentials userCredentials;  // those of the last user context made
+    unsigned userGeneration = 0;     // a user context of an older one is dropped
     std::optional<SmbCredentials> given;
     // Asked for one share, or found in the keyring for it (by ShareKey).
     std::map<std::string, SmbCredentials> shareCredentials;
@@ -120,10 +123,11 @@ void GuestAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, int u
     Copy(password, passwordSize, "");
 }
 
-// Called by the library with Lock() held.
+// Called by the library within a call on the thread that leased context.
 void UserAuth(SMBCCTX* context, const char* server, const char* share, char* workgroup,
               int workgroupSize, char* user, int userSize, char* password, int passwordSize) {
     const auto* credentials = static_cast<const SmbCredentials*>(smbc_getOptionUserData(context));
+    std::lock_guard lock(StateMutex());
     const State& state = TheState();
     const auto own = state.shareCredentials.find(
         Lower(std::string(server ? server : "") + "/" + (share ? share : "")));
@@ -134,7 +138,100 @@ void UserAuth(SMBCCTX* context, const char* server, const char* share, char* wor
     Copy(password, passwordSize, credentials->password);
 }
 
+// The library's hooks for threads, as the pthread set it declares but does
+// not always export (smbc_thread_posix) would give: without them its
+// temporary allocations share one stack among all threads.
+struct ThreadFunctions {
+    int (*createMutex)(const char*, void**, const char*);
+    void (*destroyMutex)(void*, const char*);
+    int (*lockMutex)(void*, int, const char*);
+    int (*createTls)(const char*, void**, const char*);
+    void (*destroyTls)(void**, const char*);
+    int (*setTls)(void*, const void*, const char*);
+    void* (*getTls)(void*, const char*);
+};
+
+constexpr int kThreadLock = 1, kThreadUnlock = 2;
+
+// A key the library made before it had the hooks (its stack of temporary
+// allocations is set up as it loads) is an empty pointer: such a key is
+// taken as this one, kept for each thread.
+thread_local void* tEarlyKeyValue = nullptr;
+
+const ThreadFunctions kPthreadFunctions = {
+    [](const char*, void** lock, const char*) {
+        auto* mutex = new pthread_mutex_t;
+        if (pthread_mutex_init(mutex, nullptr) != 0) {
+            delete mutex;
+            return -1;
+        }
+        *lock = mutex;
+        return 0;
+    },
+    [](void* lock, const char*) {
+        pthread_mutex_destroy(static_cast<pthread_mutex_t*>(lock));
+        delete static_cast<pthread_mutex_t*>(lock);
+    },
+    [](void* lock, int type, const char*) {
+        auto* mutex = static_cast<pthread_mutex_t*>(lock);
+        if (type == kThreadLock) return pthread_mutex_lock(mutex);
+        if (type == kThreadUnlock) return pthread_mutex_unlock(mutex);
+        return -1;
+    },
+    [](const char*, void** key, const char*) {
+        auto* own = new pthread_key_t;
+        if (pthread_key_create(own, nullptr) != 0) {
+            delete own;
+            return -1;
+        }
+        *key = own;
+        return 0;
+    },
+    [](void** key, const char*) {
+        if (!*key) return;
+        pthread_key_delete(*static_cast<pthread_key_t*>(*key));
+        delete static_cast<pthread_key_t*>(*key);
+        *key = nullptr;
+    },
+    [](void* key, const void* value, const char*) {
+        if (!key) {
+            tEarlyKeyValue = const_cast<void*>(value);
+            return 0;
+        }
+        return pthread_setspecific(*static_cast<pthread_key_t*>(key), value);
+    },
+    [](void* key, const char*) {
+        return key ? pthread_getspecific(*static_cast<pthread_key_t*>(key)) : tEarlyKeyValue;
+    },
+};
+
+// Whether the library took the hooks; given before its first use, or never.
+// $VARNIX_SMB_PARALLEL=1 keeps to one call at a time without them.
+bool ThreadsReady() {
+    static const bool ready = [] {
+        if (SmbFilesInFlight() <= 1) return false;
+        using Set = int (*)(const ThreadFunctions*);
+        const auto set = reinterpret_cast<Set>(::dlsym(RTLD_DEFAULT, "smb_thread_set_functions"));
+        return set && set(&kPthreadFunctions) == 0;
+    }();
+    return ready;
+}
+
+std::mutex& OneCallMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Contexts are made and freed one at a time, whatever the leases do.
+std::mutex& CreationMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 SMBCCTX* NewContext(SmbCredentials* credentials) {
+    ThreadsReady();
+    std::lock_guard creation(CreationMutex());
+    auto call = smb::internal::CallLock();
     SMBCCTX* context = smbc_new_context();
     if (!context) return nullptr;
     smbc_setDebug(context, 0);
@@ -156,9 +253,17 @@ SMBCCTX* NewContext(SmbCredentials* credentials) {
     return context;
 }
 
+void FreeContext(SMBCCTX*& context) {
+    if (!context) return;
+    std::lock_guard creation(CreationMutex());
+    auto call = smb::internal::CallLock();
+    smbc_free_context(context, 1);
+    context = nullptr;
+}
+
+// The user contexts of every slot are made anew at their next lease.
 void DropUserContext(State& state) {
-    if (state.user) smbc_free_context(state.user, 1);
-    state.user = nullptr;
+    ++state.userGeneration;
     state.userShares.clear();
 }
 
@@ -252,7 +357,7 @@ std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path,
 }
 
 void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
-    auto lock = smb::internal::Lock();
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     state.given = std::move(credentials);
     state.shareCredentials.clear();
@@ -261,7 +366,7 @@ void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
 }
 
 void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials) {
-    auto lock = smb::internal::Lock();
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     // The library asks for them at its next connection to the share; a
     // context left in place keeps the files open on it usable.
@@ -270,7 +375,7 @@ void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials
 }
 
 void SetSmbPasswordAsker(SmbPasswordAsker asker) {
-    auto lock = smb::internal::Lock();
+    std::lock_guard lock(StateMutex());
     TheState().asker = std::move(asker);
 }
 
@@ -294,6 +399,8 @@ std::string SmbAccessProblem() {
 
 int SmbTimeoutSeconds() { return EnvNumber("VARNIX_SMB_TIMEOUT", 30, 1, 24 * 3600); }
 
+int SmbFilesInFlight() { return EnvNumber("VARNIX_SMB_PARALLEL", 8, 1, 64); }
+
 std::string SmbUrl(std::string_view local) {
     std::string url;
     url.reserve(local.size() + 8);
@@ -316,15 +423,68 @@ namespace smb::internal {
 
 int SmbPort() { return EnvNumber("VARNIX_SMB_PORT", 445, 1, 65535); }
 
-std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(Mutex()); }
+// A set of contexts leased to one thread at a time.
+struct Slot {
+    bool busy = false;
+    SMBCCTX* guest = nullptr;
+    SMBCCTX* user = nullptr;
+    SmbCredentials userCredentials;  // those user was made with; the library keeps a pointer
+    unsigned userGeneration = 0;
+};
 
-SMBCCTX* ContextFor(const std::string& url, bool asUser) {
-    State& state = TheState();
+namespace {
+
+struct Pool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Slot>> slots;  // never freed: the library may hold them
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;  // outlives every thread's last lease
+    return *pool;
+}
+
+}  // namespace
+
+Lease::Lease() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    for (const auto& slot : pool.slots)
+        if (!slot->busy) {
+            slot_ = slot.get();
+            slot_->busy = true;
+            return;
+        }
+    slot_ = pool.slots.emplace_back(std::make_unique<Slot>()).get();
+    slot_->busy = true;
+}
+
+Lease::~Lease() {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    slot_->busy = false;
+}
+
+std::unique_lock<std::mutex> CallLock() {
+    if (CallsRunAtOnce()) return {};
+    return std::unique_lock<std::mutex>(OneCallMutex());
+}
+
+bool CallsRunAtOnce() { return ThreadsReady(); }
+
+SMBCCTX* Lease::ContextFor(const std::string& url, bool asUser) {
     if (!asUser) {
-        if (!state.guest) state.guest = NewContext(nullptr);
-        return state.guest;
+        if (!slot_->guest) slot_->guest = NewContext(nullptr);
+        return slot_->guest;
     }
-    if (!state.user) {
+    std::unique_lock lock(StateMutex());
+    State& state = TheState();
+    if (slot_->user && slot_->userGeneration != state.userGeneration) {
+        lock.unlock();
+        FreeContext(slot_->user);
+        lock.lock();
+    }
+    if (!slot_->user) {
         std::string problem;
         const auto credentials = UserCredentials(state, url, problem);
         if (!credentials) {
@@ -333,15 +493,22 @@ SMBCCTX* ContextFor(const std::string& url, bool asUser) {
             return nullptr;
         }
         // Those of one share are found by the library's question for that share.
-        state.userCredentials = state.given.value_or(*credentials);
-        state.user = NewContext(&state.userCredentials);
+        slot_->userCredentials = state.given.value_or(*credentials);
+        slot_->userGeneration = state.userGeneration;
+        state.userCredentials = slot_->userCredentials;
+        lock.unlock();
+        slot_->user = NewContext(&slot_->userCredentials);
     }
-    return state.user;
+    return slot_->user;
 }
 
-bool NeedsUser(const std::string& url) { return TheState().userShares.count(ShareKey(url)) > 0; }
+bool NeedsUser(const std::string& url) {
+    std::lock_guard lock(StateMutex());
+    return TheState().userShares.count(ShareKey(url)) > 0;
+}
 
 bool TryUser(const std::string& url, bool writeRefused) {
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     std::string problem;
     if (!UserCredentials(state, url, problem)) {
@@ -359,6 +526,7 @@ bool TryUser(const std::string& url, bool writeRefused) {
 void AccessGranted() { SetProblem({}); }
 
 void UserRefused(const std::string& url, bool writeRefused) {
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     std::string user = "the user " + state.userCredentials.user +
                        (state.given ? std::string() : " of " + SmbCredentialsPath());
@@ -376,12 +544,13 @@ void UserRefused(const std::string& url, bool writeRefused) {
 }
 
 std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& url) {
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     if (!state.asker || !state.asked.insert(ShareKey(url)).second) return {};
     std::string problem;
     {
         Problem& last = TheProblem();
-        std::lock_guard lock(last.mutex);
+        std::lock_guard own(last.mutex);
         problem = last.text;
     }
     return [asker = state.asker, share = ShareOf(url), problem] {
@@ -396,6 +565,7 @@ std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& u
 }
 
 void KeepShareCredentials(const std::string& url, SmbCredentials credentials) {
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     state.shareCredentials[ShareKey(url)] = std::move(credentials);
     state.userShares.insert(ShareKey(url));
@@ -412,6 +582,7 @@ std::string ShareUrl(const std::string& url) {
 }
 
 int Unanswered(const std::string& url) {
+    std::lock_guard lock(StateMutex());
     State& state = TheState();
     const auto found = state.unanswered.find(ServerKey(url));
     if (found == state.unanswered.end()) return 0;
@@ -421,6 +592,7 @@ int Unanswered(const std::string& url) {
 }
 
 void MarkUnanswered(const std::string& url) {
+    std::lock_guard lock(StateMutex());
     TheState().unanswered[ServerKey(url)] =
         std::chrono::steady_clock::now() + std::chrono::seconds(SmbTimeoutSeconds());
 }

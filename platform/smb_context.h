@@ -11,43 +11,65 @@
 #include "platform/smb.h"
 
 // The library's state shared by the SMB file services and the share probe.
-// libsmbclient is not safe to call from two threads at once: every call into
-// it is made with Lock() held, one call at a time, so a long copy on one
-// thread and a status read on another take turns.
+// A context of the library is used by one thread at a time: each user of the
+// library leases a slot of contexts of its own (a copy holds one per file in
+// flight), so that several files travel at once and a status read never waits
+// for a copy. Where the library cannot be made safe for threads, CallLock()
+// still lets only one call run at a time.
 namespace varnix::platform::smb::internal {
 
-std::unique_lock<std::mutex> Lock();
+struct Slot;
 
-// A context the share of url is reached with: a guest's, or once a guest was
-// refused there and credentials are at hand, the user's. Lock() must be held.
-// nullptr (errno set) when the library cannot start.
-SMBCCTX* ContextFor(const std::string& url, bool asUser);
+// A slot of contexts for this thread alone while the lease lives: a free one,
+// else a new one.
+class Lease {
+  public:
+    Lease();
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
 
-// Whether the share of url is known to refuse guests. Lock() held.
+    // A context the share of url is reached with: a guest's, or once a guest
+    // was refused there and credentials are at hand, the user's. nullptr
+    // (errno set) when the library cannot start.
+    SMBCCTX* ContextFor(const std::string& url, bool asUser);
+
+  private:
+    Slot* slot_;
+};
+
+// Held around each call into the library with a leased context: holds
+// nothing where leases may call at once, else one lock for all calls.
+std::unique_lock<std::mutex> CallLock();
+
+// Whether leases on several threads may call into the library at once.
+bool CallsRunAtOnce();
+
+// Whether the share of url is known to refuse guests.
 bool NeedsUser(const std::string& url);
 
 // After an access was refused on the share of url as a guest: whether
 // credentials are at hand to try again as the user (the share is then taken
 // as one for the user). Records why otherwise. writeRefused: the share let the
-// guest in and refused only a write. Lock() held.
+// guest in and refused only a write.
 bool TryUser(const std::string& url, bool writeRefused);
 
 // The question for the share of url when SetSmbPasswordAsker() gave one and
 // the share has not been asked for in this run; empty otherwise. The question
-// must be asked with Lock() released. Lock() held.
+// must be asked with no CallLock() held.
 std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& url);
 
-// Keeps the answer to the question for the share of url. Lock() held.
+// Keeps the answer to the question for the share of url.
 void KeepShareCredentials(const std::string& url, SmbCredentials credentials);
 
-// Forgets why an earlier access was refused. Lock() held.
+// Forgets why an earlier access was refused.
 void AccessGranted();
 
 // Records that the share of url refused the user's credentials, or with
-// writeRefused, that it let the user in and refused a write. Lock() held.
+// writeRefused, that it let the user in and refused a write.
 void UserRefused(const std::string& url, bool writeRefused);
 
-// Records that the share of url is read-only for everyone. Lock() held.
+// Records that the share of url is read-only for everyone.
 void WriteRefused(const std::string& url);
 
 // smb://NAME/SHARE of url.
@@ -55,7 +77,7 @@ std::string ShareUrl(const std::string& url);
 
 // A server that let a request run out of time is not asked again until its
 // time-out has passed once more, so that cleaning up after it costs no
-// second wait for each entry. ETIMEDOUT while that lasts, else 0. Lock() held.
+// second wait for each entry. ETIMEDOUT while that lasts, else 0.
 int Unanswered(const std::string& url);
 void MarkUnanswered(const std::string& url);
 
@@ -63,7 +85,7 @@ void MarkUnanswered(const std::string& url);
 int SmbPort();
 
 // Whether a machine answers at the SMB port, asked without the library and
-// without Lock(): a connect and a NEGOTIATE that give up after kReachWaitMs
+// without a lease: a connect and a NEGOTIATE that give up after kReachWaitMs
 // (or the time-out, when shorter), so that a silent machine never holds the
 // library while the share probes of live ones wait. StartReachChecks() asks
 // each machine on a thread of its own; AwaitReach() waits for the answer for

@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/fd.h"
@@ -15,7 +19,8 @@ namespace varnix::platform::smb {
 
 namespace {
 
-using internal::Lock;
+using internal::CallLock;
+using internal::Lease;
 
 int Errno() { return errno != 0 ? errno : EIO; }
 
@@ -25,43 +30,46 @@ enum class Access { Read, Write };
 thread_local bool tProbing = false;
 
 // Whether the share of url lets context in: a refused write is then a refusal
-// of the write, not of the user. Lock() held.
+// of the write, not of the user. CallLock() held.
 bool ShareLetsIn(SMBCCTX* context, const std::string& url) {
     struct stat st {};
     const std::string share = internal::ShareUrl(url);
     return !share.empty() && smbc_getFunctionStat(context)(context, share.c_str(), &st) == 0;
 }
 
-// Runs op(context) for the share of url: as a guest, then as the user where
-// a guest is refused and credentials are at hand. op returns 0 or the error
-// number and is called with the library's lock held.
+// Runs op(context) for the share of url with a context of lease: as a
+// guest, then as the user where a guest is refused and credentials are at
+// hand. op returns 0 or the error number and is called with CallLock() held.
 template <class Op>
-int WithShare(const std::string& url, Access access, Op op) {
-    auto lock = Lock();
+int WithShare(Lease& lease, const std::string& url, Access access, Op op) {
     if (const int error = internal::Unanswered(url)) return error;
     bool asUser = internal::NeedsUser(url);
     for (;;) {
-        SMBCCTX* context = internal::ContextFor(url, asUser);
+        SMBCCTX* context = lease.ContextFor(url, asUser);
         if (!context) return Errno();
-        errno = 0;
-        const int error = op(context);
+        int error = 0;
+        bool writeRefused = false;
+        {
+            auto call = CallLock();
+            errno = 0;
+            error = op(context);
+            if ((error == EACCES || error == EPERM) && access == Access::Write)
+                writeRefused = ShareLetsIn(context, url);
+        }
         if (error == ETIMEDOUT) internal::MarkUnanswered(url);
         if (error == EROFS) {
             internal::WriteRefused(url);
             return error;
         }
         if (error == EACCES || error == EPERM) {
-            const bool writeRefused = access == Access::Write && ShareLetsIn(context, url);
             if (!asUser && internal::TryUser(url, writeRefused)) {
                 asUser = true;
                 continue;
             }
             if (!asUser && !tProbing) {
+                // Asked with no call held: the window answering may read a share itself.
                 if (const auto question = internal::TakeQuestion(url)) {
-                    // Asked with the library free: the window answering may read a share itself.
-                    lock.unlock();
                     auto credentials = question();
-                    lock.lock();
                     if (credentials) {
                         internal::KeepShareCredentials(url, std::move(*credentials));
                         asUser = true;
@@ -77,6 +85,13 @@ int WithShare(const std::string& url, Access access, Op op) {
     }
 }
 
+// The same with a lease of its own for the one operation.
+template <class Op>
+int WithShare(const std::string& url, Access access, Op op) {
+    Lease lease;
+    return WithShare(lease, url, access, op);
+}
+
 // An open file on a share; closed (and the close's error dropped) when it goes.
 class SmbFile {
   public:
@@ -89,7 +104,9 @@ class SmbFile {
         url_ = url;
         const Access access =
             (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 ? Access::Write : Access::Read;
-        return WithShare(url, access, [&](SMBCCTX* context) {
+        // The file's context stays this file's until it is closed.
+        if (!lease_) lease_.emplace();
+        return WithShare(*lease_, url, access, [&](SMBCCTX* context) {
             file_ = smbc_getFunctionOpen(context)(context, url.c_str(), flags, mode);
             if (!file_) return Errno();
             context_ = context;
@@ -99,7 +116,7 @@ class SmbFile {
 
     // Reads up to size bytes; the count, or -1 with the error in error.
     ssize_t Read(char* buffer, std::size_t size, int& error) {
-        auto lock = Lock();
+        auto call = CallLock();
         errno = 0;
         const ssize_t n = smbc_getFunctionRead(context_)(context_, file_, buffer, size);
         if (n < 0) Failed(error = Errno());
@@ -108,7 +125,7 @@ class SmbFile {
 
     int WriteAll(const char* data, std::size_t size) {
         while (size > 0) {
-            auto lock = Lock();
+            auto call = CallLock();
             errno = 0;
             const ssize_t n = smbc_getFunctionWrite(context_)(context_, file_, data, size);
             if (n <= 0) return Failed(n < 0 ? Errno() : EIO);
@@ -118,8 +135,20 @@ class SmbFile {
         return 0;
     }
 
+    // Writes all of data at offset.
+    int WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+        {
+            auto call = CallLock();
+            errno = 0;
+            if (smbc_getFunctionLseek(context_)(context_, file_, static_cast<off_t>(offset),
+                                                SEEK_SET) < 0)
+                return Failed(Errno());
+        }
+        return WriteAll(data, size);
+    }
+
     int Stat(struct stat& st) {
-        auto lock = Lock();
+        auto call = CallLock();
         errno = 0;
         if (smbc_getFunctionFstat(context_)(context_, file_, &st) != 0) return Failed(Errno());
         return 0;
@@ -127,13 +156,13 @@ class SmbFile {
 
     int Close() {
         if (!file_) return 0;
-        auto lock = Lock();
         if (const int error = internal::Unanswered(url_)) {
             // Closing would wait out the time-out twice more; the library
             // lets the handle go with its context.
             file_ = nullptr;
             return error;
         }
+        auto call = CallLock();
         errno = 0;
         const int result = smbc_getFunctionClose(context_)(context_, file_);
         file_ = nullptr;
@@ -146,6 +175,7 @@ class SmbFile {
         return error;
     }
 
+    std::optional<Lease> lease_;  // declared first: it goes after the file is closed
     std::string url_;
     SMBCCTX* context_ = nullptr;
     SMBCFILE* file_ = nullptr;
@@ -265,6 +295,8 @@ class AnyFile {
         return platform::internal::WriteAll(fd_.get(), data, size);
     }
     int Close() { return smb_ ? smb_->Close() : fd_.Close(); }
+    // The descriptor of a local file, else -1.
+    int LocalFd() const { return smb_ ? -1 : fd_.get(); }
 
   private:
     std::unique_ptr<SmbFile> smb_;
@@ -309,6 +341,94 @@ int PumpInto(AnyFile& in, SmbFile& out, const std::function<bool(std::uint64_t)>
     return Pump(
         in, [&out](const char* data, std::size_t size) { return out.WriteAll(data, size); },
         onChunk);
+}
+
+// A file of at least this size is written in pieces by several connections
+// at once: the library has one write in flight per file handle, so one
+// handle waits a round trip for each piece.
+constexpr std::uint64_t kPiecesFrom = 3 * kChunk;
+
+// Helpers writing pieces, in all copies together: at most SmbFilesInFlight().
+std::atomic<int> gPieceHelpers{0};
+
+// Reads size bytes at offset of the local file fd.
+int ReadAt(int fd, std::uint64_t offset, char* buffer, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return platform::internal::LastError();
+        if (n == 0) return EIO;  // the file shrank while it was copied
+        buffer += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Copies size bytes of the local file fd into out (the new file at url) in
+// kChunk pieces, out's handle and helpers' handles of their own (each on a
+// connection of its own) writing at once. onChunk is called on this thread
+// only. Every helper's handle is closed before this returns; 0 or the first
+// error number.
+int PumpInPieces(int fd, std::uint64_t size, SmbFile& out, const std::string& url,
+                 const std::function<bool(std::uint64_t)>& onChunk) {
+    const std::uint64_t pieces = (size + kChunk - 1) / kChunk;
+    std::atomic<std::uint64_t> next{0}, written{0};
+    std::atomic<int> firstError{0};
+    std::uint64_t reported = 0;  // by this thread
+    const auto fail = [&](int error) {
+        int none = 0;
+        firstError.compare_exchange_strong(none, error);
+    };
+    // Takes pieces until none is left or a writer failed.
+    const auto writePieces = [&](SmbFile& file, char* buffer, bool reports) {
+        for (;;) {
+            if (firstError.load()) return;
+            const std::uint64_t piece = next.fetch_add(1);
+            if (piece >= pieces) return;
+            const std::uint64_t offset = piece * kChunk;
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - offset));
+            if (const int error = ReadAt(fd, offset, buffer, length)) return fail(error);
+            if (const int error = file.WriteAt(offset, buffer, length)) return fail(error);
+            written += length;
+            if (reports && onChunk) {
+                const std::uint64_t now = written.load();
+                if (!onChunk(now - reported)) return fail(ECANCELED);
+                reported = now;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const int wanted = static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(SmbFilesInFlight() - 1), pieces - 1));
+    for (int i = 0; i < wanted; ++i) {
+        if (gPieceHelpers.fetch_add(1) >= SmbFilesInFlight()) {
+            --gPieceHelpers;
+            break;
+        }
+        helpers.emplace_back([&] {
+            SmbFile file;
+            int error = file.Open(url, O_WRONLY, 0);
+            if (!error) {
+                const auto buffer = std::make_unique<char[]>(kChunk);
+                writePieces(file, buffer.get(), false);
+                error = file.Close();
+            }
+            if (error) fail(error);
+            --gPieceHelpers;
+        });
+    }
+    {
+        const auto buffer = std::make_unique<char[]>(kChunk);
+        writePieces(out, buffer.get(), true);
+    }
+    for (std::thread& helper : helpers) helper.join();
+    if (const int error = firstError.load()) return error;
+    // What the helpers wrote after this thread's last piece.
+    if (onChunk && written.load() > reported && !onChunk(written.load() - reported))
+        return ECANCELED;
+    return 0;
 }
 
 // Renames source to target (URLs) unless target exists. The library's rename
@@ -448,7 +568,10 @@ int CopyLocalFile(const std::string& from, const std::string& url, bool replace,
                    out->Open(target, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777)) {
         return error;
     }
-    int error = PumpInto(in, *out, onChunk);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    int error = in.LocalFd() >= 0 && size >= kPiecesFrom && internal::CallsRunAtOnce()
+                    ? PumpInPieces(in.LocalFd(), size, *out, written, onChunk)
+                    : PumpInto(in, *out, onChunk);
     if (const int closeError = out->Close(); !error) error = closeError;
     if (!error && replace) error = RenameReplacing(written, target);
     if (error) Unlink(written);
@@ -503,6 +626,8 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to) {
     if (error) Unlink(temp);
     return error;
 }
+
+int FilesAtOnce() { return internal::CallsRunAtOnce() ? SmbFilesInFlight() : 1; }
 
 int ProbeShare(const std::string& machine, const std::string& share) {
     const std::string url = "smb://" + machine + "/" + share;

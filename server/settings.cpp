@@ -133,6 +133,7 @@ void ApplyNetworkSettings(const std::string& settingsPath) {
     } kKeys[] = {{"NetworkRoot", "VARNIX_NETWORK_ROOT"},
                  {"SmbPort", "VARNIX_SMB_PORT"},
                  {"SmbTimeout", "VARNIX_SMB_TIMEOUT"},
+                 {"SmbParallel", "VARNIX_SMB_PARALLEL"},
                  {"SmbServers", "VARNIX_SMB_SERVERS"}};
     const platform::ProfileSnapshot settings = platform::ProfileSnapshot::Load(settingsPath);
     for (const auto& [key, variable] : kKeys) {
