@@ -97,7 +97,15 @@ def box_stays_above_the_clicked_wizard(app, world):
     wizard = max(((n, r) for n, r, _ in windows(pid) if n != "Alert"),
                  key=lambda w: w[1]["width"] * w[1]["height"])
     before = os.path.join(world.work, "box-before.png")
-    shot(before, box[1])
+    again = os.path.join(world.work, "box-again.png")
+
+    def drawn():
+        # Two shots alike: the box has been drawn, not caught as it paints.
+        shot(before, box[1])
+        time.sleep(0.2)
+        return shot(again, box[1]) and changed_share(before, again) < 0.01
+
+    a.wait_for(drawn, 10, "the question box drawn")
     # The click on the wizard, as the compositor takes it.
     subprocess.run(["swaymsg", "[title=\"^%s$\"] focus" % wizard[0].replace('"', '\\"')],
                    capture_output=True, check=False)
