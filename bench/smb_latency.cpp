@@ -20,29 +20,20 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/versus.h"
-#include "platform/files.h"
+#include "bench/smb_versus.h"
 
 namespace {
 
+using varnix::bench::Env;
 using varnix::bench::EnvNumber;
-using varnix::bench::Milliseconds;
-using varnix::bench::Quote;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* name) {
-    const char* text = std::getenv(name);
-    return text ? text : "";
-}
 
 // Carries one direction of a connection: what is read is written on after
 // the delay, never sooner, while more is read meanwhile (the delay is of
@@ -191,56 +182,24 @@ Relay& TheRelay() {
 
 const std::string& Sources() {
     static const std::string root = [] {
-        std::string pattern = fs::temp_directory_path().string() + "/varnix-bench-far-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::exit(1);
-        std::mt19937_64 random(1);
-        std::vector<char> block(1 << 20);
-        const auto write = [&](const std::string& path, std::size_t size) {
-            std::ofstream out(path, std::ios::binary);
-            while (size > 0) {
-                const std::size_t n = std::min(size, block.size());
-                for (char& c : block) c = static_cast<char>(random());
-                out.write(block.data(), static_cast<std::streamsize>(n));
-                size -= n;
-            }
-        };
-        fs::create_directories(pattern + "/big");
-        write(pattern + "/big/disc.iso",
-              static_cast<std::size_t>(EnvNumber("VARNIX_BENCH_FAR_BIG_MB", 200)) << 20);
-        const long files = EnvNumber("VARNIX_BENCH_FAR_FILES", 300);
-        for (long i = 0; i < files; ++i) {
-            const std::string sub = pattern + "/small/d" + std::to_string(i / 100);
+        const std::string folder = varnix::bench::NewSourceFolder("varnix-bench-far-");
+        varnix::bench::RandomFiles files;
+        fs::create_directories(folder + "/big");
+        files.Write(folder + "/big/disc.iso",
+                    static_cast<std::size_t>(EnvNumber("VARNIX_BENCH_FAR_BIG_MB", 200)) << 20);
+        const long count = EnvNumber("VARNIX_BENCH_FAR_FILES", 300);
+        for (long i = 0; i < count; ++i) {
+            const std::string sub = folder + "/small/d" + std::to_string(i / 100);
             if (i % 100 == 0) fs::create_directories(sub);
-            write(sub + "/file" + std::to_string(i) + ".dat", 4096);
+            files.Write(sub + "/file" + std::to_string(i) + ".dat", 4096);
         }
-        return pattern;
+        return folder;
     }();
     return root;
 }
 
-std::uintmax_t Bytes(const std::string& folder) {
-    std::uintmax_t total = 0;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-        if (it->is_regular_file()) total += it->file_size();
-    return total;
-}
-
-int Smbclient(const std::string& name, const std::string& into) {
-    const std::string commands =
-        name == "big" ? "mkdir " + into + "; cd " + into + "; mkdir big; cd big; put disc.iso"
-                      : "mkdir " + into + "; cd " + into + "; prompt off; recurse on; mput small";
-    const std::string local = name == "big" ? Sources() + "/big" : Sources();
-    return std::system(("smbclient -N -p " + std::to_string(TheRelay().Port()) +
-                        " //127.0.0.1/VarnixJobsNW -c " + Quote("lcd " + local + "; " + commands) +
-                        " >/dev/null 2>&1")
-                           .c_str());
-}
-
 void Compare(benchmark::State& state, const std::string& name, const char* label) {
-    const std::string folder = Env("VARNIX_BENCH_SMB_FOLDER");
-    if (folder.empty() || Env("VARNIX_SMB_PORT").empty()) {
+    if (Env("VARNIX_BENCH_SMB_FOLDER").empty() || Env("VARNIX_SMB_PORT").empty()) {
         state.SkipWithError("needs a Samba server: run BENCH=bench_smb_latency scripts/bench-smb");
         return;
     }
@@ -248,38 +207,13 @@ void Compare(benchmark::State& state, const std::string& name, const char* label
         state.SkipWithError("the relay cannot listen");
         return;
     }
-    ::setenv("VARNIX_NETWORK_ROOT", "smb://", 1);
-    ::setenv("VARNIX_SMB_PORT", std::to_string(TheRelay().Port()).c_str(), 1);
-    const std::string source = Sources() + "/" + name;
     varnix::bench::Versus versus;
-    for (auto _ : state) {
-        fs::remove_all(folder + "/ours");
-        fs::remove_all(folder + "/theirs");
-        double oursMs = 0, theirsMs = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const auto start = Clock::now();
-            if ((turn + versus.Rounds()) % 2 == 0) {
-                if (varnix::platform::CopyTree({source}, "\\\\127.0.0.1\\VarnixJobsNW\\ours",
-                                               nullptr) != 0)
-                    state.SkipWithError("CopyTree failed");
-                oursMs = Milliseconds(Clock::now() - start);
-            } else {
-                if (Smbclient(name, "theirs") != 0) state.SkipWithError("smbclient failed");
-                theirsMs = Milliseconds(Clock::now() - start);
-            }
-        }
-        if (Bytes(folder + "/ours") != Bytes(folder + "/theirs") || Bytes(folder + "/ours") == 0)
-            state.SkipWithError("the two copies differ");
-        versus.Round(state, oursMs, theirsMs);
-    }
-    versus.Count(state, "smbclient");
+    varnix::bench::CopyVersusSmbclient(state, Sources(), name, TheRelay().Port(), versus);
     std::printf(
         "%s to a share %ld ms away: CopyTree %.1f ms, smbclient %.1f ms per round, "
         "ratio %.3f\n",
         label, 2 * EnvNumber("VARNIX_BENCH_SMB_DELAY_MS", 5), versus.OursPerRound(),
         versus.TheirsPerRound(), versus.Ratio());
-    fs::remove_all(folder + "/ours");
-    fs::remove_all(folder + "/theirs");
 }
 
 void BM_FarSmallFiles(benchmark::State& state) { Compare(state, "small", "small files"); }

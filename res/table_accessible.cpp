@@ -26,27 +26,39 @@ QRect GlobalRect(const QWidget* on, const QRect& local) {
     return local.isValid() ? QRect(on->mapToGlobal(local.topLeft()), local.size()) : QRect();
 }
 
+// What a header or body cell of a view is besides its text: a leaf of the
+// view's window, with no object of its own.
+class LeafOfView : public QAccessibleInterface {
+  public:
+    explicit LeafOfView(QTreeView* view) : view_(view) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+  protected:
+    QPointer<QTreeView> view_;
+};
+
 // A column's header. Its place among the table's children is its column, even
 // while the header is hidden: the tree view numbers the cells in its events so.
-class HeaderCellAccessible : public QAccessibleInterface {
+class HeaderCellAccessible : public LeafOfView {
   public:
-    HeaderCellAccessible(QTreeView* view, int column) : view_(view), column_(column) {}
+    HeaderCellAccessible(QTreeView* view, int column) : LeafOfView(view), column_(column) {}
 
     int Column() const { return column_; }
 
     bool isValid() const override {
         return view_ && view_->model() && column_ < view_->model()->columnCount(view_->rootIndex());
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
@@ -62,7 +74,6 @@ class HeaderCellAccessible : public QAccessibleInterface {
                 .toString();
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid() || view_->header()->isHidden()) return {};
         const QHeaderView* header = view_->header();
@@ -79,24 +90,16 @@ class HeaderCellAccessible : public QAccessibleInterface {
     }
 
   private:
-    QPointer<QTreeView> view_;
     int column_;
 };
 
 // A cell follows its item: it stays the same object while rows move around it.
-class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class CellAccessible : public LeafOfView, public QAccessibleTableCellInterface {
   public:
-    CellAccessible(QTreeView* view, const QModelIndex& index) : view_(view), index_(index) {}
+    CellAccessible(QTreeView* view, const QModelIndex& index) : LeafOfView(view), index_(index) {}
 
     bool isValid() const override { return view_ && index_.isValid(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return table(); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
@@ -105,7 +108,6 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
             return index_.data(Qt::AccessibleDescriptionRole).toString();
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         return isValid() ? GlobalRect(view_->viewport(), view_->visualRect(index_)) : QRect();
     }
@@ -148,7 +150,6 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     }
 
   private:
-    QPointer<QTreeView> view_;
     QPersistentModelIndex index_;
 };
 

@@ -5,14 +5,9 @@
 set -euo pipefail
 
 core="$VARNIX_BIN/tests/varnix_core_tests"
-work=$(mktemp -d)
 . "$VARNIX_SOURCE/tests/e2e/lib/samba.sh"
+samba_scratch
 . "$VARNIX_SOURCE/tests/e2e/lib/common.sh"
-cleanup() {
-    samba_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 share="$work/net/127.0.0.1/VarnixJobsNW"
 samba_start "$work" "$work/public" "$share" Public VarnixJobsNW || fail "no Samba server"

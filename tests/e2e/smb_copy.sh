@@ -5,14 +5,9 @@
 set -euo pipefail
 
 core="$VARNIX_BIN/tests/varnix_core_tests"
-work=$(mktemp -d)
 . "$VARNIX_SOURCE/tests/e2e/lib/samba.sh"
+samba_scratch
 . "$VARNIX_SOURCE/tests/e2e/lib/common.sh"
-cleanup() {
-    samba_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 samba_start "$work" "$work/share" "$work/private" || fail "no Samba server"
 export VARNIX_NETWORK_ROOT=smb:// VARNIX_SMB_PORT=$SAMBA_PORT VARNIX_SMB_TIMEOUT=10

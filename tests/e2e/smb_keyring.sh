@@ -8,14 +8,9 @@ set -euo pipefail
 
 varnix="$VARNIX_BIN/cli/varnix"
 core="$VARNIX_BIN/tests/varnix_core_tests"
-work=$(mktemp -d)
 . "$VARNIX_SOURCE/tests/e2e/lib/samba.sh"
+samba_scratch
 . "$VARNIX_SOURCE/tests/e2e/lib/common.sh"
-cleanup() {
-    samba_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 for tool in dbus-run-session gnome-keyring-daemon secret-tool; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"

@@ -5,13 +5,8 @@
 set -euo pipefail
 
 varnix="$VARNIX_BIN/cli/varnix"
-work=$(mktemp -d)
 . "$VARNIX_SOURCE/tests/e2e/lib/samba.sh"
-cleanup() {
-    samba_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+samba_scratch
 
 . "$(dirname "$0")/lib/common.sh"
 

@@ -12,6 +12,11 @@
 # samba_pause and samba_resume stop and continue it (a share that no longer
 # answers). Works as root and as an ordinary user: files on the shares belong
 # to whoever runs the test.
+#
+#   samba_scratch
+#
+# sets work to a new scratch folder; at the script's exit the server stops
+# and the folder goes (for scripts with nothing else to clean up).
 
 SAMBA_USER=$(id -un)
 SAMBA_PASSWORD=${SAMBA_PASSWORD:-Vx-pass.7}
@@ -100,6 +105,11 @@ EOF
         sleep 0.05
     done
     samba_fail "smbd does not answer on port $port"
+}
+
+samba_scratch() {
+    work=$(mktemp -d)
+    trap 'samba_stop; rm -rf "$work"' EXIT
 }
 
 samba_stop() {
