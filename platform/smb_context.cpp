@@ -153,10 +153,37 @@ struct ThreadFunctions {
 
 constexpr int kThreadLock = 1, kThreadUnlock = 2;
 
+// A thread's stack of temporary allocations, as the library lays it out
+// (lib/util/talloc_stack.c): made at the thread's first call and never freed
+// by the library, so every thread that ever called it would lose one.
+struct TallocStackframe {
+    int stackSize;  // frames open
+    int arraySize;
+    void** stack;  // a talloc array
+};
+
+// Frees the stack of a thread that ends; one with frames still open is left.
+void FreeStackframe(void* value) {
+    auto* frame = static_cast<TallocStackframe*>(value);
+    if (!frame || frame->stackSize != 0) return;
+    using Free = int (*)(void*, const char*);
+    static const auto talloc_free = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "_talloc_free"));
+    if (!talloc_free) return;
+    if (frame->stack) talloc_free(frame->stack, __FILE__);
+    std::free(frame);
+}
+
 // A key the library made before it had the hooks (its stack of temporary
-// allocations is set up as it loads) is an empty pointer: such a key is
-// taken as this one, kept for each thread.
-thread_local void* tEarlyKeyValue = nullptr;
+// allocations is set up as it loads, and that is its one key) is an empty
+// pointer: such a key is taken as this one, kept for each thread.
+struct EarlyKeyValue {
+    void* value = nullptr;
+    ~EarlyKeyValue() {
+        FreeStackframe(value);
+        value = nullptr;  // a call after this (at exit) starts a new stack
+    }
+};
+thread_local EarlyKeyValue tEarlyKey;
 
 const ThreadFunctions kPthreadFunctions = {
     [](const char*, void** lock, const char*) {
@@ -178,9 +205,10 @@ const ThreadFunctions kPthreadFunctions = {
         if (type == kThreadUnlock) return pthread_mutex_unlock(mutex);
         return -1;
     },
-    [](const char*, void** key, const char*) {
+    [](const char* name, void** key, const char*) {
         auto* own = new pthread_key_t;
-        if (pthread_key_create(own, nullptr) != 0) {
+        const bool stack = name && std::strcmp(name, "talloc_stackframe") == 0;
+        if (pthread_key_create(own, stack ? FreeStackframe : nullptr) != 0) {
             delete own;
             return -1;
         }
@@ -195,13 +223,13 @@ const ThreadFunctions kPthreadFunctions = {
     },
     [](void* key, const void* value, const char*) {
         if (!key) {
-            tEarlyKeyValue = const_cast<void*>(value);
+            tEarlyKey.value = const_cast<void*>(value);
             return 0;
         }
         return pthread_setspecific(*static_cast<pthread_key_t*>(key), value);
     },
     [](void* key, const char*) {
-        return key ? pthread_getspecific(*static_cast<pthread_key_t*>(key)) : tEarlyKeyValue;
+        return key ? pthread_getspecific(*static_cast<pthread_key_t*>(key)) : tEarlyKey.value;
     },
 };
 
