@@ -1,10 +1,13 @@
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "cli/cli_ui.h"
 #include "cli/command.h"
 #include "cli/common.h"
 #include "cli/json.h"
 #include "help/varnix_help.h"
+#include "job/job_description.h"
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "platform/paths.h"
@@ -20,6 +23,8 @@ namespace {
 
 // As many as the server list shows.
 constexpr std::size_t kServerCapacity = 32;
+
+constexpr int kNamesBrowseMs = 1000;
 
 int ListMachines(bool json) {
     CliUi ui(false, false);
@@ -38,6 +43,23 @@ int ListMachines(bool json) {
         }
     }
     if (json) std::cout << "]\n";
+    return ui.ShowedError() ? kExitFailure : kExitOk;
+}
+
+// Names alone, at once, for shell completion: no status files are read and
+// no share is probed over SMB; Avahi gets a second at most.
+int ListNames() {
+    CliUi ui(false, false);
+    const bool smb = platform::SmbChosen();
+    if (smb) {
+        const char* wait = std::getenv("VARNIX_SMB_BROWSE_MS");
+        if (!wait || !*wait || std::atoi(wait) > kNamesBrowseMs)
+            ::setenv("VARNIX_SMB_BROWSE_MS", std::to_string(kNamesBrowseMs).c_str(), 1);
+    }
+    platform::Network& network = platform::LocalNetwork();
+    for (const std::string& machine : ListAllMachines(network, ui))
+        if (smb || network.Probe(machine, kShareName) == platform::ProbeResult::Shared)
+            std::cout << platform::TerminalText(machine) << "\n";
     return ui.ShowedError() ? kExitFailure : kExitOk;
 }
 
@@ -68,8 +90,13 @@ int SearchServers(bool json) {
     if (json) std::cout << "]\n";
     if (search.servers.empty() && !ui.ShowedError()) {
         if (platform::SmbChosen())
-            std::cerr << "No Varnix servers found over SMB among the machines named in "
-                         "VARNIX_SMB_SERVERS and those announcing SMB on the network\n";
+            // A machine that speaks only SMB1 says so.
+            std::cerr << platform::TerminalText(
+                             WithAccessProblem("No Varnix servers found over SMB among the "
+                                               "machines named in VARNIX_SMB_SERVERS and those "
+                                               "announcing SMB on the network"),
+                             "\n")
+                      << "\n";
         else
             std::cerr << "No Varnix servers found under " << platform::NetworkRoot()
                       << " (each server's share is mounted there as NAME/VarnixJobsNW)\n";
@@ -82,14 +109,17 @@ int SearchServers(bool json) {
 
 int Run(const Args& args) {
     const bool json = args.Has("--json");
+    if (args.Has("--names")) return ListNames();
     return args.Has("--all") ? ListMachines(json) : SearchServers(json);
 }
 
 }  // namespace
 
 const Command& ServersCommand() {
-    static const Command command{
-        "servers", help::kServersUsage, {{"--all", false}, {"--json", false}}, Run};
+    static const Command command{"servers",
+                                 help::kServersUsage,
+                                 {{"--all", false}, {"--json", false}, {"--names", false}},
+                                 Run};
     return command;
 }
 

@@ -92,7 +92,8 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
     box.setEscapeButton(escape);
     box.exec();
     // A question for the share cancelled before is not asked again in this run.
-    if (!problem.empty() && !platform::SmbPasswordDeclined(platform::SmbAccessProblemShare()))
+    if (!problem.empty() && platform::SmbAccessProblemAsksPassword() &&
+        !platform::SmbPasswordDeclined(platform::SmbAccessProblemShare()))
         SmbPasswordDialog::AskAndKeep(QString::fromStdString(problem), Parent());
     QAbstractButton* clicked = box.clickedButton();
     QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : escape;

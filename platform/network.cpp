@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/paths.h"
 #include "platform/smb.h"
@@ -87,6 +88,19 @@ class FolderNetwork : public Network {
             return S_ISDIR(st.st_mode) ? ProbeResult::Shared : ProbeResult::NoSuchShare;
         return errno == ENOENT || errno == ENOTDIR ? ProbeResult::NoSuchShare
                                                    : ProbeResult::OtherError;
+    }
+
+    std::string EnumerationProblem() override {
+        const std::string root = RootFolder();
+        std::string why;
+        if (DIR* dir = ::opendir(root.c_str()))
+            ::closedir(dir);
+        else
+            why = std::string(": ") + std::strerror(errno);
+        return "The servers are looked for as the folders of " + root +
+               " (VARNIX_NETWORK_ROOT, or NetworkRoot in the [NETWORK] section of the settings "
+               "file), which cannot be read" +
+               why + ".";
     }
 };
 

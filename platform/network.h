@@ -15,6 +15,9 @@ class Network {
     virtual ~Network() = default;
     virtual EnumResult EnumerateMachines(std::vector<std::string>& names) = 0;
     virtual ProbeResult Probe(const std::string& machine, const std::string& share) = 0;
+    // After EnumerateMachines() gave Error: where the machines were looked
+    // for and how to give some, for the user; empty when there is nothing to add.
+    virtual std::string EnumerationProblem() { return {}; }
 };
 
 // Machines are the folders of the network root (links to folders too; names

@@ -15,7 +15,8 @@
 // \\NAME\SHARE\rest to smb://NAME/SHARE/rest. The file services of files.h
 // and the share probe come here for such a path; everything else stays local.
 //
-// $VARNIX_SMB_PORT names the port (445 when unset), $VARNIX_SMB_TIMEOUT the
+// $VARNIX_SMB_PORT names the port (445 when unset; a machine that announced
+// another is reached at its own), $VARNIX_SMB_TIMEOUT the
 // seconds one request may take before the share counts as not answering (30).
 // Each share is first tried as a guest; where that is refused, with the user
 // name and password given to SetSmbCredentials(), else with those of the
@@ -61,6 +62,10 @@ void SetSmbPasswordAsker(SmbPasswordAsker asker);
 // Whether the asker's question for share ("NAME/SHARE") was cancelled in this run.
 bool SmbPasswordDeclined(const std::string& share);
 
+// Whether a user name and password may overcome the last refused access
+// (not so for a server that speaks only SMB1).
+bool SmbAccessProblemAsksPassword();
+
 // "NAME/SHARE" of the share of the last refused access, as written; empty
 // when SmbAccessProblem() is.
 std::string SmbAccessProblemShare();
@@ -79,13 +84,27 @@ int SmbTimeoutSeconds();
 int SmbFilesInFlight();
 
 // The URL libsmbclient takes for a path IsSmbPath() accepts: characters it
-// would read as escapes or options are escaped.
+// would read as escapes or options are escaped, and the machine carries its
+// port where it announced one other than $VARNIX_SMB_PORT's.
 std::string SmbUrl(std::string_view local);
 
-// The host names of the machines that announce SMB on the local network
-// (DNS-SD "_smb._tcp" through Avahi), looked for at most waitMs. nullopt when
-// Avahi cannot be asked (no daemon).
-std::optional<std::vector<std::string>> BrowseSmbMachines(int waitMs);
+// A machine that announces SMB, and the port it gives for it.
+struct AnnouncedSmbMachine {
+    std::string host;
+    int port = 445;
+};
+
+// The machines that announce SMB on the local network (DNS-SD "_smb._tcp"
+// through Avahi), looked for at most waitMs. nullopt when Avahi cannot be
+// asked (no daemon).
+std::optional<std::vector<AnnouncedSmbMachine>> BrowseSmbMachines(int waitMs);
+
+// What SmbNetwork() asks instead of Avahi (tests); an empty one asks Avahi again.
+using SmbBrowser = std::function<std::optional<std::vector<AnnouncedSmbMachine>>(int waitMs)>;
+void SetSmbBrowser(SmbBrowser browser);
+
+// The port machine is reached at: the one it announced, else SmbPort's.
+int SmbPortOf(const std::string& machine);
 
 class Network;
 // The machines and share probe over SMB: the machines named in

@@ -16,7 +16,7 @@ namespace {
 // One look for the machines that announce SMB, bounded in time.
 struct Browse {
     AvahiSimplePoll* poll = nullptr;
-    std::vector<std::string> hosts;
+    std::vector<AnnouncedSmbMachine> hosts;
     int resolving = 0;
     bool allForNow = false;
     bool failed = false;
@@ -24,12 +24,14 @@ struct Browse {
 
 void Resolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
               const char*, const char*, const char*, const char* hostName, const AvahiAddress*,
-              uint16_t, AvahiStringList*, AvahiLookupResultFlags, void* data) {
+              uint16_t port, AvahiStringList*, AvahiLookupResultFlags, void* data) {
     auto* browse = static_cast<Browse*>(data);
-    if (event == AVAHI_RESOLVER_FOUND && hostName) {
-        std::string host = hostName;
-        if (std::find(browse->hosts.begin(), browse->hosts.end(), host) == browse->hosts.end())
-            browse->hosts.push_back(host);
+    if (event == AVAHI_RESOLVER_FOUND && hostName && port != 0) {
+        const std::string host = hostName;
+        // One machine may be announced on several interfaces: its first port counts.
+        if (std::none_of(browse->hosts.begin(), browse->hosts.end(),
+                         [&](const AnnouncedSmbMachine& known) { return known.host == host; }))
+            browse->hosts.push_back({host, port});
     }
     --browse->resolving;
     avahi_service_resolver_free(resolver);
@@ -63,7 +65,7 @@ void ClientState(AvahiClient*, AvahiClientState state, void* data) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> BrowseSmbMachines(int waitMs) {
+std::optional<std::vector<AnnouncedSmbMachine>> BrowseSmbMachines(int waitMs) {
     Browse browse;
     browse.poll = avahi_simple_poll_new();
     if (!browse.poll) return std::nullopt;
@@ -71,7 +73,7 @@ std::optional<std::vector<std::string>> BrowseSmbMachines(int waitMs) {
     AvahiClient* client =
         avahi_client_new(avahi_simple_poll_get(browse.poll), static_cast<AvahiClientFlags>(0),
                          ClientState, &browse, &error);
-    std::optional<std::vector<std::string>> found;
+    std::optional<std::vector<AnnouncedSmbMachine>> found;
     if (client) {
         AvahiServiceBrowser* browser =
             avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, "_smb._tcp",

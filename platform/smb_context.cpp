@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -49,6 +50,7 @@ struct Problem {
     std::mutex mutex;
     std::string text;
     std::string share;               // "NAME/SHARE" of the share that refused
+    bool password = true;            // whether a user name and password may help
     std::set<std::string> declined;  // shares whose question was cancelled (ShareKey)
 };
 
@@ -57,11 +59,12 @@ Problem& TheProblem() {
     return problem;
 }
 
-void SetProblem(std::string text, std::string share = {}) {
+void SetProblem(std::string text, std::string share = {}, bool password = true) {
     Problem& problem = TheProblem();
     std::lock_guard lock(problem.mutex);
     problem.text = std::move(text);
     problem.share = std::move(share);
+    problem.password = password;
 }
 
 State& TheState() {
@@ -84,15 +87,21 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// "NAME/SHARE" of smb://NAME/SHARE/rest, as written.
+// "NAME/SHARE" of smb://NAME[:PORT]/SHARE/rest, as written.
 std::string ShareOf(const std::string& url) {
     const std::size_t start = url.find("://");
     if (start == std::string::npos) return {};
     const std::size_t host = start + 3;
     const std::size_t slash = url.find('/', host);
-    if (slash == std::string::npos) return url.substr(host);
-    const std::size_t end = url.find('/', slash + 1);
-    return url.substr(host, end == std::string::npos ? std::string::npos : end - host);
+    std::string share = slash == std::string::npos ? url.substr(host) : [&] {
+        const std::size_t end = url.find('/', slash + 1);
+        return url.substr(host, end == std::string::npos ? std::string::npos : end - host);
+    }();
+    // The port a machine announced is no part of its name.
+    const std::size_t name = share.find('/');
+    const std::size_t colon = share.rfind(':', name);
+    if (colon != std::string::npos && colon < name) share.erase(colon, name - colon);
+    return share;
 }
 
 // ShareOf folded: names on SMB are the same in any case.
@@ -419,6 +428,12 @@ std::string SmbAccessProblemShare() {
     return problem.share;
 }
 
+bool SmbAccessProblemAsksPassword() {
+    Problem& problem = TheProblem();
+    std::lock_guard lock(problem.mutex);
+    return !problem.text.empty() && problem.password;
+}
+
 std::string SmbAccessProblem() {
     Problem& problem = TheProblem();
     std::lock_guard lock(problem.mutex);
@@ -433,7 +448,15 @@ std::string SmbUrl(std::string_view local) {
     std::string url;
     url.reserve(local.size() + 8);
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::size_t hostEnd = std::min(local.find('/', 6), local.size());
     for (std::size_t i = 0; i < local.size(); ++i) {
+        if (i == hostEnd && i > 6) {
+            // The context's port serves every other machine.
+            const std::string host(local.substr(6, hostEnd - 6));
+            const int port = SmbPortOf(host);
+            if (host.find(':') == std::string::npos && port != smb::internal::SmbPort())
+                url += ":" + std::to_string(port);
+        }
         const auto c = static_cast<unsigned char>(local[i]);
         // The library takes "%xx" as an escape and what follows the last "?" as options.
         if (i >= 6 && (c == '%' || c == '?' || c < 0x20)) {
@@ -598,6 +621,26 @@ void KeepShareCredentials(const std::string& url, SmbCredentials credentials) {
     state.shareCredentials[ShareKey(url)] = std::move(credentials);
     state.userShares.insert(ShareKey(url));
     SetProblem({});
+}
+
+void OnlySmb1(const std::string& machine) {
+    SetProblem("\\\\" + machine +
+                   " speaks only the old protocol SMB1 (NT1), which is not used here; its "
+                   "administrator can allow SMB2 or later: on Samba, \"server max protocol\" in "
+                   "smb.conf at SMB2 or above (its default) and \"server min protocol\" at SMB2_02 "
+                   "or below; on Windows, SMB2 switched on "
+                   "(Set-SmbServerConfiguration -EnableSMB2Protocol $true)",
+               {}, false);
+}
+
+bool SpeaksOnlySmb1(const std::string& url, int error) {
+    if (error != ECONNABORTED && error != ECONNRESET && error != EPROTONOSUPPORT && error != EPROTO)
+        return false;
+    std::string machine = ShareOf(url);
+    machine.erase(std::min(machine.find('/'), machine.size()));
+    if (machine.empty() || AwaitReach(machine) != kOnlySmb1) return false;
+    OnlySmb1(machine);
+    return true;
 }
 
 void WriteRefused(const std::string& url) {

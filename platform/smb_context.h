@@ -2,6 +2,7 @@
 
 #include <libsmbclient.h>
 
+#include <cerrno>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,18 @@ void MarkUnanswered(const std::string& url);
 
 // The port of $VARNIX_SMB_PORT, else 445.
 int SmbPort();
+
+// A reach check's answer for a machine that speaks only SMB1, which the
+// library does not speak.
+inline constexpr int kOnlySmb1 = EPROTONOSUPPORT;
+
+// Records, for the message of the access that failed, that machine speaks only SMB1.
+void OnlySmb1(const std::string& machine);
+
+// After an access to url failed with error: whether it failed because the
+// server speaks only SMB1 (then recorded as OnlySmb1 does). Asks the server
+// only for errors of a connection broken off.
+bool SpeaksOnlySmb1(const std::string& url, int error);
 
 // Whether a machine answers at the SMB port, asked without the library and
 // without a lease: a connect and a NEGOTIATE that give up after kReachWaitMs

@@ -80,6 +80,7 @@ int WithShare(Lease& lease, const std::string& url, Access access, Op op) {
             if (asUser) internal::UserRefused(url, writeRefused);
             return error;
         }
+        if (error != 0 && internal::SpeaksOnlySmb1(url, error)) return error;
         internal::AccessGranted();
         return error;
     }

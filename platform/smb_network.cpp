@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/network.h"
 #include "platform/smb.h"
@@ -35,20 +37,59 @@ std::vector<std::string> NamedMachines() {
     return names;
 }
 
+// The ports machines announced, by folded name.
+struct Ports {
+    std::mutex mutex;
+    std::map<std::string, int> byMachine;
+    SmbBrowser browser;
+};
+
+Ports& ThePorts() {
+    static Ports ports;
+    return ports;
+}
+
+std::string Folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::optional<std::vector<AnnouncedSmbMachine>> Browse(int waitMs) {
+    SmbBrowser browser;
+    {
+        Ports& ports = ThePorts();
+        std::lock_guard lock(ports.mutex);
+        browser = ports.browser;
+    }
+    return browser ? browser(waitMs) : BrowseSmbMachines(waitMs);
+}
+
+int BrowseWaitMs() {
+    const char* wait = std::getenv("VARNIX_SMB_BROWSE_MS");
+    return wait && *wait ? std::atoi(wait) : 2000;
+}
+
 class SmbShareNetwork : public Network {
   public:
     // The machines named by hand, then those that announce SMB. Error when
     // none are named and Avahi cannot be asked: the list has no source at all.
     EnumResult EnumerateMachines(std::vector<std::string>& names) override {
         names = NamedMachines();
-        const char* wait = std::getenv("VARNIX_SMB_BROWSE_MS");
-        const int waitMs = wait && *wait ? std::atoi(wait) : 2000;
+        const int waitMs = BrowseWaitMs();
         const auto announced =
-            waitMs > 0 ? BrowseSmbMachines(waitMs) : std::optional<std::vector<std::string>>();
-        if (announced)
-            for (const std::string& name : *announced)
-                if (std::find(names.begin(), names.end(), name) == names.end())
-                    names.push_back(name);
+            waitMs > 0 ? Browse(waitMs) : std::optional<std::vector<AnnouncedSmbMachine>>();
+        if (announced) {
+            Ports& ports = ThePorts();
+            std::lock_guard lock(ports.mutex);
+            for (const AnnouncedSmbMachine& machine : *announced) {
+                if (std::find(names.begin(), names.end(), machine.host) == names.end())
+                    names.push_back(machine.host);
+                // A machine named by hand too is still reached where it says it listens.
+                if (machine.port > 0 && machine.port < 65536)
+                    ports.byMachine[Folded(machine.host)] = machine.port;
+            }
+        }
         {
             std::lock_guard lock(mutex_);
             listed_.clear();
@@ -57,6 +98,18 @@ class SmbShareNetwork : public Network {
         }
         if (!announced && names.empty()) return EnumResult::Error;
         return EnumResult::Ok;
+    }
+
+    std::string EnumerationProblem() override {
+        const std::string avahi =
+            BrowseWaitMs() > 0
+                ? "avahi-daemon, through which the machines announcing SMB are found, does not "
+                  "answer"
+                : "the look for machines announcing SMB is off (VARNIX_SMB_BROWSE_MS=0)";
+        return "Over SMB the servers are looked for among the machines named in "
+               "VARNIX_SMB_SERVERS (or SmbServers in the [NETWORK] section of the settings "
+               "file), and none are named, and " +
+               avahi + ".";
     }
 
     ProbeResult Probe(const std::string& machine, const std::string& share) override {
@@ -73,6 +126,9 @@ class SmbShareNetwork : public Network {
         switch (smb::internal::AwaitReach(machine)) {
             case 0:
                 break;
+            case smb::internal::kOnlySmb1:
+                smb::internal::OnlySmb1(machine);
+                return ProbeResult::NoSuchShare;  // nothing to ask again: it will not change
             case ECONNREFUSED:
             case EHOSTUNREACH:
             case ENETUNREACH:
@@ -103,6 +159,22 @@ class SmbShareNetwork : public Network {
 };
 
 }  // namespace
+
+void SetSmbBrowser(SmbBrowser browser) {
+    Ports& ports = ThePorts();
+    std::lock_guard lock(ports.mutex);
+    ports.browser = std::move(browser);
+}
+
+int SmbPortOf(const std::string& machine) {
+    {
+        Ports& ports = ThePorts();
+        std::lock_guard lock(ports.mutex);
+        const auto found = ports.byMachine.find(Folded(machine));
+        if (found != ports.byMachine.end()) return found->second;
+    }
+    return smb::internal::SmbPort();
+}
 
 Network& SmbNetwork() {
     static SmbShareNetwork network;

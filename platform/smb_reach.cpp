@@ -27,12 +27,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // An SMB1 NEGOTIATE offering SMB2 too: every SMB server answers it, with
-// either protocol, or closes the connection.
+// either protocol, or closes the connection. One that answers in SMB1,
+// choosing its first dialect, speaks only SMB1.
 std::string NegotiateRequest() {
     static const char kDialects[] = "\x02NT LM 0.12\0\x02SMB 2.002\0\x02SMB 2.???";
     const std::string dialects(kDialects, sizeof kDialects);
     std::string smb("\xFFSMB\x72\0\0\0\0\x18\x01\xC8", 12);
-    smb.append(18, '\0');                       // PID high, signature, reserved, TID
+    smb.append(14, '\0');                       // PID high, signature, reserved, TID
     smb += std::string("\xFF\xFE\0\0\0\0", 6);  // PID, UID, MID
     smb += '\0';                                // no words
     smb += static_cast<char>(dialects.size() & 0xFF);
@@ -62,6 +63,33 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// NetBIOS header, SMB1 header, word count and the chosen dialect's index.
+constexpr std::size_t kDialectEnd = 4 + 32 + 1 + 2;
+
+// As much of the answer as tells its protocol and dialect, or what came
+// before the connection closed or the deadline passed.
+std::string ReadAnswerStart(int fd, Clock::time_point deadline) {
+    std::string answer;
+    char buffer[kDialectEnd];
+    while (answer.size() < kDialectEnd) {
+        const ssize_t n = ::recv(fd, buffer, kDialectEnd - answer.size(), 0);
+        if (n > 0) {
+            answer.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (WaitFor(fd, POLLIN, deadline) != 0) break;
+        } else {
+            break;
+        }
+    }
+    return answer;
+}
+
+bool OnlySmb1Answer(const std::string& answer) {
+    if (answer.size() < kDialectEnd || answer.compare(4, 5, "\xFFSMB\x72") != 0) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(answer[i]); };
+    return byte(36) >= 1 && byte(37) == 0 && byte(38) == 0;  // words, then dialect 0 (NT LM 0.12)
+}
+
 // Connects to one address and asks for an answer; 0 when one comes (even a
 // closed connection: something listens and decides).
 int AskAddress(const addrinfo& address, Clock::time_point deadline) {
@@ -80,7 +108,8 @@ int AskAddress(const addrinfo& address, Clock::time_point deadline) {
     static const std::string request = NegotiateRequest();
     if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN)
         return 0;  // refused at once: it answers
-    return WaitFor(fd.get(), POLLIN, deadline);
+    if (const int error = WaitFor(fd.get(), POLLIN, deadline)) return error;
+    return OnlySmb1Answer(ReadAnswerStart(fd.get(), deadline)) ? kOnlySmb1 : 0;
 }
 
 int AskMachine(const std::string& machine, int port, int waitMs) {
@@ -139,7 +168,7 @@ std::shared_ptr<Check> StartCheck(const std::string& machine) {
             return slot;
     }
     auto check = std::make_shared<Check>();
-    const int port = SmbPort();
+    const int port = SmbPortOf(machine);
     const int waitMs = std::min(kReachWaitMs, SmbTimeoutSeconds() * 1000);
     auto task = [check, machine, port, waitMs] {
         const int error = AskMachine(machine, port, waitMs);

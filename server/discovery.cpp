@@ -30,8 +30,11 @@ bool Enumerate(platform::Network& network, platform::UserInterface& ui,
             break;
     }
     names.clear();
-    ui.Message("An error occured trying to enumerate the servers, please try again.", "Error",
-               platform::Buttons::Ok);
+    // The system's own sentence, then where the machines were looked for.
+    const std::string where = network.EnumerationProblem();
+    ui.Message(std::string("An error occured trying to enumerate the servers, please try again.") +
+                   (where.empty() ? "" : "\n" + where),
+               "Error", platform::Buttons::Ok);
     return false;
 }
 

@@ -37,7 +37,10 @@ class ScriptedNetwork : public platform::Network, public platform::Clock {
     };
 
     EnumResult enumResult = EnumResult::Ok;
+    std::string enumProblem;
     int threadsAllowed = 1 << 30;
+
+    std::string EnumerationProblem() override { return enumProblem; }
 
     ~ScriptedNetwork() override {
         std::unique_lock lock(mutex_);
@@ -250,6 +253,17 @@ TEST_F(DiscoveryTest, EnumerationResults) {
         EXPECT_EQ(m.caption, "Error");
         EXPECT_EQ(m.buttons, platform::Buttons::Ok);
     }
+
+    // Where the network can say where it looked, that follows on a line of its own.
+    net.enumProblem = "None are named in VARNIX_SMB_SERVERS.";
+    ui.messages.clear();
+    EXPECT_TRUE(Search(40).servers.empty());
+    EXPECT_TRUE(ListAllMachines(net, ui).empty());
+    ASSERT_EQ(ui.messages.size(), 2u);
+    for (const auto& m : ui.messages)
+        EXPECT_EQ(m.text,
+                  "An error occured trying to enumerate the servers, please try again.\n"
+                  "None are named in VARNIX_SMB_SERVERS.");
 }
 
 // Answers from a script, one per question, and counts the questions.

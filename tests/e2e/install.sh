@@ -47,7 +47,7 @@ touch "$work/files/a.qjb" "$work/files/b.txt"
 completions() {
     (
         cd "$work/files"
-        export VARNIX_NETWORK_ROOT="$work/net"
+        export VARNIX_NETWORK_ROOT="${ROOT:-$work/net}" XDG_CONFIG_HOME="$work/config"
         # shellcheck disable=SC1091
         source /usr/share/bash-completion/bash_completion
         source "$share/bash-completion/completions/varnix"
@@ -75,6 +75,9 @@ varnix abort X --server S|SRV1 SRV2
 varnix show |a.qjb 
 varnix new x -o |a.qjb 
 CASES
+# Over SMB the servers are the machines named, without a wait for Avahi.
+got=$(ROOT=smb:// VARNIX_SMB_SERVERS="NAS2,NAS1" VARNIX_SMB_BROWSE_MS=0 completions varnix status --server "")
+[ "$got" = "NAS1 NAS2 " ] || fail "completing a server over SMB: got '$got'"
 
 # The notification agent starts with a desktop session or as a systemd user unit.
 autostart="$work/root/etc/xdg/autostart/varnix-notify.desktop"

@@ -7,7 +7,8 @@
 # state and log below WORKDIR/samba: the guest share GUEST_SHARE (VarnixJobsNW)
 # on GUEST_FOLDER, and the share USER_SHARE (VarnixPrivate) on USER_FOLDER for
 # the user $SAMBA_USER with the password $SAMBA_PASSWORD; with SAMBA_READ_ONLY=yes
-# both shares refuse every write. It sets SAMBA_PORT and
+# both shares refuse every write; with SAMBA_MAX_PROTOCOL=NT1 it speaks only
+# SMB1 (a server no one has moved on). It sets SAMBA_PORT and
 # SAMBA_PID (the leader of smbd's process group). samba_stop ends the group;
 # samba_pause and samba_resume stop and continue it (a share that no longer
 # answers). Works as root and as an ordinary user: files on the shares belong
@@ -76,6 +77,12 @@ samba_start() {
     kernel change notify = no
     usershare path =
     unix extensions = no
+EOF
+    if [ -n "${SAMBA_MAX_PROTOCOL:-}" ]; then
+        printf '    server min protocol = %s\n    server max protocol = %s\n' \
+            "$SAMBA_MAX_PROTOCOL" "$SAMBA_MAX_PROTOCOL" >>"$SAMBA_DIR/smb.conf"
+    fi
+    cat >>"$SAMBA_DIR/smb.conf" <<EOF
 
 [$guest_share]
     path = $guest
