@@ -200,8 +200,23 @@ def click(acc, with_mouse=False):
     if not with_mouse and actions(acc):
         do_action(acc)
         return
+    # The start picture stays on top and ends at the first press, which it
+    # takes: a click meant for a window under it would be lost.
+    wait_for(lambda: not splash_shown(), 30, "the start picture to go")
     x, y = center(acc)
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def splash_shown():
+    """Whether a splash window is on the X screen."""
+    listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
+                            text=True).stdout
+    for window in listed.split("#")[-1].replace(",", " ").split():
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"],
+                              capture_output=True, text=True).stdout
+        if "_NET_WM_WINDOW_TYPE_SPLASH" in kind:
+            return True
+    return False
 
 
 def press_keys(*keys):

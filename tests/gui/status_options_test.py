@@ -108,9 +108,6 @@ def main():
     # Abort the second job: select its row with the pointer, then "Abort".
     t = table.queryTable()
     second = next(r for r in range(t.nRows) if a.name(t.getAccessibleAt(r, 0)) == "PC7_Second")
-    # Clicked once the dialog has the keyboard: a click that comes before the
-    # window manager activates it loses the focus to the first control.
-    a.wait_for(lambda: a.focused(dialog) is not None, 20, "the status dialog active")
     a.click(t.getAccessibleAt(second, 0), with_mouse=True)
     a.find(dialog, name_contains="Job: Second, Client: PC7")
     a.wait_for(lambda: focused_job(table) == "PC7_Second", 10, "the clicked row focused")
