@@ -207,7 +207,7 @@ logo_defs = ('<linearGradient id="mark" x1="0" y1="0" x2="1" y2="1"><stop offset
 mark = ('<circle cx="19" cy="19" r="15" fill="url(#mark)"/>'
         '<circle cx="19" cy="19" r="9.5" fill="none" stroke="#ffffff" stroke-width="3" stroke-dasharray="44 16"/>'
         '<circle cx="19" cy="19" r="3" fill="#ffffff"/>')
-write('logo', svg(130, 38, mark + text(40, 25, 17, 'Corvane', color='#1f3f7a'), logo_defs))
+write('logo', svg(130, 38, mark + text(40, 25, 17, 'Corvane', color='#1e2f58'), logo_defs))
 
 # Splash (466 x 245) --------------------------------------------------------
 sp_defs = (disc_defs('s') +

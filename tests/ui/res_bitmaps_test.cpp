@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "res/bitmaps.h"
+#include "res/contrast.h"
 #include "res/dialog_builder.h"
 #include "res/templates.h"
 
@@ -32,6 +33,7 @@ class ResBitmapsTest : public QObject {
     void imageListPieces();
     void iconAndSplash();
     void buttonPicturesFitTheirButtons();
+    void wordsOnTheWindowAreInk();
 };
 
 void ResBitmapsTest::everyBitmapLoadsAtItsSize() {
@@ -145,6 +147,29 @@ void ResBitmapsTest::buttonPicturesFitTheirButtons() {
     }
     QCOMPARE(FindButtonBitmaps(102, 1107)->disabled, 220);
     QCOMPARE(FindButtonBitmaps(102, 1028), nullptr);
+}
+
+// A dark palette turns a picture's ink light; a word drawn in any other
+// colour on the window's background stays dark there, unread.
+void ResBitmapsTest::wordsOnTheWindowAreInk() {
+    QVERIFY(!LoadBitmap(218).isNull());  // the pictures' resources are in
+    // Their words stand on a ground of their own: the start picture's blue,
+    // the job file's white page.
+    const QStringList ownGround = {QStringLiteral("splash.svg"), QStringLiteral("job_open.svg")};
+    const QRegularExpression word(QStringLiteral("<text[^>]*fill=\"(#[0-9a-fA-F]{6})\""));
+    QDir art(QStringLiteral(":/varnix/art"));
+    const QStringList names = art.entryList({QStringLiteral("*.svg")});
+    QVERIFY(names.contains(QStringLiteral("logo.svg")));
+    for (const QString& name : names) {
+        if (ownGround.contains(name)) continue;
+        QFile file(art.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString svg = QString::fromUtf8(file.readAll());
+        for (auto it = word.globalMatch(svg); it.hasNext();) {
+            const QString fill = it.next().captured(1);
+            QVERIFY2(IsInk(QColor(fill).rgb()), qPrintable(name + QStringLiteral(": ") + fill));
+        }
+    }
 }
 
 QTEST_MAIN(ResBitmapsTest)
