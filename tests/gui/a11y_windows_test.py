@@ -82,15 +82,10 @@ def spin(window, label):
 
 
 def main():
-    client = os.path.join(os.environ["VARNIX_BIN"], "app", "varnix-client")
+    client = a.CLIENT
     with tempfile.TemporaryDirectory() as work:
-        config = os.path.join(work, ".config", "varnix")
-        os.makedirs(config)
-        with open(os.path.join(config, "VarnixClient.ini"), "w", newline="") as f:
-            f.write("[SHARED_FOLDER]\r\nComputer=\\\\SRV1\r\n")
-        env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, ".config"),
-                   VARNIX_REGISTRY=os.path.join(work, "registry.ini"),
-                   VARNIX_NETWORK_ROOT=os.path.join(work, "net"), VARNIX_VIEWER="true")
+        env = a.scratch_env(work, VARNIX_VIEWER="true")
+        a.write_settings(env, "[SHARED_FOLDER]\r\nComputer=\\\\SRV1\r\n")
         os.makedirs(os.path.join(work, "net", "SRV1", "VarnixJobsNW"))
         proc = subprocess.Popen([client], env=env)
         try:
@@ -145,8 +140,7 @@ def main():
             proc.wait(timeout=20)
 
         # Without a server the program searches for one and lists what it found.
-        with open(os.path.join(config, "VarnixClient.ini"), "w", newline="") as f:
-            f.write("[SHARED_FOLDER]\r\n")
+        a.write_settings(env, "[SHARED_FOLDER]\r\n")
         os.makedirs(os.path.join(work, "net", "SRV2", "VarnixJobsNW"))
         proc = subprocess.Popen([client], env=env)
         try:

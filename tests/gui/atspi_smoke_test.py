@@ -14,16 +14,10 @@ import atspi_util as a  # noqa: E402
 
 
 def main():
-    client = os.path.join(os.environ["VARNIX_BIN"], "app", "varnix-client")
     with tempfile.TemporaryDirectory() as work:
-        config = os.path.join(work, ".config", "varnix")
-        os.makedirs(config)
-        with open(os.path.join(config, "VarnixClient.ini"), "w", newline="") as f:
-            f.write("[SHARED_FOLDER]\r\nComputer=\\\\SRV1\r\n")
-        env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, ".config"),
-                   VARNIX_REGISTRY=os.path.join(work, "registry.ini"),
-                   VARNIX_NETWORK_ROOT=os.path.join(work, "net"))
-        proc = subprocess.Popen([client], env=env)
+        env = a.scratch_env(work)
+        a.write_settings(env, "[SHARED_FOLDER]\r\nComputer=\\\\SRV1\r\n")
+        proc = subprocess.Popen([a.CLIENT], env=env)
         try:
             app = a.find_app("VarnixClient", timeout=30)
             data = a.find(app, role="push button", name="Data Job", showing_only=True, timeout=30)

@@ -24,6 +24,7 @@ names as getRoleName() gives them: "push button", "label", "text",
 "dialog", "frame", "window", "alert", "menu item", ...
 """
 
+import os
 import subprocess
 import time
 
@@ -31,6 +32,36 @@ import pyatspi
 
 DEFAULT_TIMEOUT = 10.0
 POLL = 0.1
+
+# The build's programs (VARNIX_BIN is the build folder).
+_BIN = os.environ.get("VARNIX_BIN", "")
+VARNIX = os.path.join(_BIN, "cli", "varnix")
+TESTSERVER = os.path.join(_BIN, "testserver", "varnix-testserver")
+CLIENT = os.path.join(_BIN, "app", "varnix-client")
+
+
+def scratch_env(work, **extra):
+    """The environment of a run that keeps all its files in work: the network
+    root, registry, settings, state and home (made here), on a computer
+    called PC7."""
+    os.makedirs(os.path.join(work, "home"), exist_ok=True)
+    env = dict(os.environ,
+               VARNIX_NETWORK_ROOT=os.path.join(work, "net"),
+               VARNIX_REGISTRY=os.path.join(work, "registry.ini"),
+               VARNIX_COMPUTERNAME="PC7",
+               XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_STATE_HOME=os.path.join(work, "state"),
+               HOME=os.path.join(work, "home"))
+    env.update(extra)
+    return env
+
+
+def write_settings(env, text):
+    """Writes the window program's settings file (CR LF lines) for env."""
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "varnix")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "VarnixClient.ini"), "w", newline="") as f:
+        f.write(text)
 
 
 def _safe(getter, default=None):

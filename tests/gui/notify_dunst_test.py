@@ -26,20 +26,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_util as a  # noqa: E402
 
-BIN = os.environ["VARNIX_BIN"]
-VARNIX = os.path.join(BIN, "cli", "varnix")
-TESTSERVER = os.path.join(BIN, "testserver", "varnix-testserver")
-CLIENT = os.path.join(BIN, "app", "varnix-client")
+VARNIX, TESTSERVER, CLIENT = a.VARNIX, a.TESTSERVER, a.CLIENT
 
 work = tempfile.mkdtemp(prefix="varnix-notify-")
-env = dict(os.environ,
-           VARNIX_NETWORK_ROOT=os.path.join(work, "net"),
-           VARNIX_REGISTRY=os.path.join(work, "registry.ini"),
-           VARNIX_COMPUTERNAME="PC7",
-           XDG_CONFIG_HOME=os.path.join(work, "config"),
-           XDG_STATE_HOME=os.path.join(work, "state"),
-           HOME=os.path.join(work, "home"),
-           VARNIX_CLIENT=CLIENT)
+env = a.scratch_env(work, VARNIX_CLIENT=CLIENT)
 processes = []
 
 DUNSTRC = """
@@ -118,7 +108,7 @@ def main():
     if not shutil.which("dunst"):
         print("dunst is not installed; skipped")
         sys.exit(77)
-    for folder in ("net/SRV/VarnixJobsNW", "data", "config/dunst", "home", "src", "state"):
+    for folder in ("net/SRV/VarnixJobsNW", "data", "config/dunst", "src", "state"):
         os.makedirs(os.path.join(work, folder))
     with open(env["VARNIX_REGISTRY"], "w", newline="") as f:
         f.write("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n" % work)

@@ -23,19 +23,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_util as a  # noqa: E402
 
-BIN = os.environ["VARNIX_BIN"]
-VARNIX = os.path.join(BIN, "cli", "varnix")
-TESTSERVER = os.path.join(BIN, "testserver", "varnix-testserver")
-CLIENT = os.path.join(BIN, "app", "varnix-client")
+VARNIX, TESTSERVER, CLIENT = a.VARNIX, a.TESTSERVER, a.CLIENT
 
 work = tempfile.mkdtemp(prefix="varnix-gui-")
-env = dict(os.environ,
-           VARNIX_NETWORK_ROOT=os.path.join(work, "net"),
-           VARNIX_REGISTRY=os.path.join(work, "registry.ini"),
-           VARNIX_COMPUTERNAME="PC7",
-           XDG_CONFIG_HOME=os.path.join(work, "config"),
-           HOME=os.path.join(work, "home"),
-           VARNIX_VIEWER="true")
+env = a.scratch_env(work, VARNIX_VIEWER="true")
 settings = os.path.join(work, "data", "VarnixClient.ini")
 processes = []
 
@@ -76,7 +67,7 @@ def wait_row(table, job, status, timeout=30):
 
 
 def main():
-    for folder in ("net", "data", "config", "home", "src"):
+    for folder in ("net", "data", "config", "src"):
         os.makedirs(os.path.join(work, folder))
     with open(env["VARNIX_REGISTRY"], "w", newline="") as f:
         f.write("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n" % work)

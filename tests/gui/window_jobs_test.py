@@ -20,11 +20,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_util as a  # noqa: E402
 
-BIN = os.environ["VARNIX_BIN"]
 SOURCE = os.environ["VARNIX_SOURCE"]
-VARNIX = os.path.join(BIN, "cli", "varnix")
-TESTSERVER = os.path.join(BIN, "testserver", "varnix-testserver")
-CLIENT = os.path.join(BIN, "app", "varnix-client")
+VARNIX, TESTSERVER, CLIENT = a.VARNIX, a.TESTSERVER, a.CLIENT
 
 
 def write(path, content):
@@ -41,17 +38,8 @@ class World:
         self.work = tempfile.mkdtemp(prefix="varnix-window-")
         self.name = server
         self.root = os.path.join(self.work, "net")
-        self.env = dict(os.environ)
-        self.env.update({
-            "VARNIX_NETWORK_ROOT": self.root,
-            "VARNIX_REGISTRY": os.path.join(self.work, "registry.ini"),
-            "VARNIX_COMPUTERNAME": "PC7",
-            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
-            "XDG_STATE_HOME": os.path.join(self.work, "state"),
-            "HOME": os.path.join(self.work, "home"),
-        })
+        self.env = a.scratch_env(self.work)
         os.makedirs(self.root)
-        os.makedirs(self.env["HOME"])
         data = os.path.join(self.work, "data")
         os.makedirs(data)
         for name in ("VarnixSample.std", "VarnixSample.txt"):
