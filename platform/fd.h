@@ -1,10 +1,15 @@
 #pragma once
-// A file descriptor owned by a scope, for the POSIX file services.
+// A file descriptor owned by a scope, and the small POSIX helpers of the
+// file services.
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace varnix::platform::internal {
@@ -49,6 +54,27 @@ inline int WriteAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+// Calls each(folder's descriptor, entry) for the entries of a local folder
+// but "." and "..". 0 or the error number of opening or reading it.
+inline int EachEntry(const std::string& folder,
+                     const std::function<void(int, const dirent&)>& each) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return LastError();
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = item->d_name;
+        if (name != "." && name != "..") each(::dirfd(dir), *item);
+    }
+    ::closedir(dir);
+    return error;
 }
 
 }  // namespace varnix::platform::internal

@@ -46,6 +46,7 @@ std::string RandomSuffix() {
 
 namespace {
 
+using internal::EachEntry;
 using internal::Fd;
 using internal::LastError;
 using internal::WriteAll;
@@ -160,26 +161,6 @@ bool Within(const std::string& path, const std::string& folder) {
     if (path == folder) return true;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     return path.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Calls each(folder's descriptor, name) for the entries of a local folder but
-// "." and "..". 0 or the error number of opening or reading it.
-int EachEntry(const std::string& folder, const std::function<void(int, const char*)>& each) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return LastError();
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* item = ::readdir(dir);
-        if (!item) {
-            error = errno;
-            break;
-        }
-        const std::string_view name = item->d_name;
-        if (name != "." && name != "..") each(::dirfd(dir), item->d_name);
-    }
-    ::closedir(dir);
-    return error;
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -299,7 +280,8 @@ class TreeCopier {
 
         std::vector<Child> children;
         {
-            const int error = EachEntry(from, [&](int dir, const char* name) {
+            const int error = EachEntry(from, [&](int dir, const dirent& entry) {
+                const char* name = entry.d_name;
                 Child& child = children.emplace_back(Child{name, {}, 0});
                 if (::fstatat(dir, name, &child.st, AT_SYMLINK_NOFOLLOW) != 0)
                     child.error = LastError();
@@ -645,11 +627,11 @@ int ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
         for (auto& [name, folder] : listed) entries.push_back({std::move(name), folder});
         return error;
     }
-    return EachEntry(local, [&](int dir, const char* name) {
+    return EachEntry(local, [&](int dir, const dirent& entry) {
         struct stat st {};
         const bool folder =
-            ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back({name, folder});
+            ::fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back({entry.d_name, folder});
     });
 }
 

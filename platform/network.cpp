@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
 
@@ -51,29 +52,20 @@ class FolderNetwork : public Network {
     EnumResult EnumerateMachines(std::vector<std::string>& names) override {
         names.clear();
         const std::string root = RootFolder();
-        DIR* dir = ::opendir(root.c_str());
-        if (!dir) return errno == ENOENT ? EnumResult::Ok : EnumResult::Error;
         std::vector<std::string> found;
-        int error = 0;
-        for (;;) {
-            errno = 0;
-            const dirent* item = ::readdir(dir);
-            if (!item) {
-                error = errno;
-                break;
-            }
-            const std::string name = item->d_name;
-            if (name.empty() || name.front() == '.') continue;
+        const int error = internal::EachEntry(root, [&](int dir, const dirent& item) {
+            const std::string name = item.d_name;
+            if (name.empty() || name.front() == '.') return;
             // Folders are taken from the listing alone: looking into an automounted
             // one would mount it, and a dead server's mount can hang a look for long.
-            bool folder = item->d_type == DT_DIR;
-            if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+            bool folder = item.d_type == DT_DIR;
+            if (item.d_type == DT_LNK || item.d_type == DT_UNKNOWN) {
                 struct stat st {};
-                folder = ::stat((root + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+                folder = ::fstatat(dir, item.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
             if (folder) found.push_back(name);
-        }
-        ::closedir(dir);
+        });
+        if (error == ENOENT) return EnumResult::Ok;
         if (error != 0) return EnumResult::Error;
         std::sort(found.begin(), found.end(), LessNoCase);
         names = std::move(found);
