@@ -42,10 +42,7 @@ const std::string& Sources() {
 }
 
 void Compare(benchmark::State& state, const std::string& name, const char* label) {
-    if (Env("VARNIX_BENCH_SMB_FOLDER").empty() || Env("VARNIX_SMB_PORT").empty()) {
-        state.SkipWithError("needs a Samba server: run scripts/bench-smb");
-        return;
-    }
+    if (!varnix::bench::SambaGiven(state, "needs a Samba server: run scripts/bench-smb")) return;
     varnix::bench::Versus versus;
     varnix::bench::CopyVersusSmbclient(state, Sources(), name,
                                        static_cast<int>(EnvNumber("VARNIX_SMB_PORT", 445)), versus);

@@ -199,10 +199,9 @@ const std::string& Sources() {
 }
 
 void Compare(benchmark::State& state, const std::string& name, const char* label) {
-    if (Env("VARNIX_BENCH_SMB_FOLDER").empty() || Env("VARNIX_SMB_PORT").empty()) {
-        state.SkipWithError("needs a Samba server: run BENCH=bench_smb_latency scripts/bench-smb");
+    if (!varnix::bench::SambaGiven(
+            state, "needs a Samba server: run BENCH=bench_smb_latency scripts/bench-smb"))
         return;
-    }
     if (TheRelay().Port() == 0) {
         state.SkipWithError("the relay cannot listen");
         return;

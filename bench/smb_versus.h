@@ -25,6 +25,14 @@ inline std::string Env(const char* name) {
     return text ? text : "";
 }
 
+// Whether scripts/bench-smb started the Samba server; else the benchmark is
+// skipped with why (a message that lasts).
+inline bool SambaGiven(benchmark::State& state, const char* why) {
+    if (!Env("VARNIX_BENCH_SMB_FOLDER").empty() && !Env("VARNIX_SMB_PORT").empty()) return true;
+    state.SkipWithError(why);
+    return false;
+}
+
 // A new folder of the system's temporary ones, named after prefix.
 inline std::string NewSourceFolder(const char* prefix) {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/" + prefix + "XXXXXX";
