@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -240,11 +241,18 @@ void CStatusDlg::Relayout() {
         if (def && def->id == res::kNoId && def->kind == res::ControlKind::GroupBox)
             res::PlaceGrown(control, growth, res::Anchor{res::kNoId, 0, 0, 1, 1});  // "Jobs"
     }
-    // The columns keep their shares of the list's width.
+    // The columns keep their shares of the list's width, kept exact so that a
+    // drag's many steps lose nothing to rounding; a width the user set counts anew.
     if (list_ && before > 0 && list_->viewport()->width() != before) {
-        const int after = list_->viewport()->width();
-        for (int column = 0; column < list_->columnCount(); ++column)
-            list_->setColumnWidth(column, list_->columnWidth(column) * after / before);
+        const double scale = double(list_->viewport()->width()) / before;
+        columnWidths_.resize(static_cast<std::size_t>(list_->columnCount()));
+        for (int column = 0; column < list_->columnCount(); ++column) {
+            double& exact = columnWidths_[static_cast<std::size_t>(column)];
+            if (std::lround(exact) != list_->columnWidth(column))
+                exact = list_->columnWidth(column);
+            exact *= scale;
+            list_->setColumnWidth(column, static_cast<int>(std::lround(exact)));
+        }
     }
 }
 

@@ -130,6 +130,7 @@ class CStatusDlg : public QDialog {
     JobDescription job_ = ZeroJob();
     std::string statusPath_;
     std::vector<std::string> jobNames_;
+    std::vector<double> columnWidths_;  // the list's columns, as its growth makes them
     std::unordered_map<int, QWidget*> labels_;
     QTreeWidget* list_ = nullptr;
     QComboBox* filter_ = nullptr;

@@ -531,6 +531,12 @@ class StatusDialogTest : public QObject {
         QApplication::processEvents();
         QCOMPARE(list->geometry(), listBefore);
         QCOMPARE(close->geometry(), closeBefore);
+        // Dragged out and back a few pixels at a time, the columns come back.
+        for (int step = 1; step <= 60; ++step) dialog->resize(base + QSize(step * 7, 0));
+        for (int step = 59; step >= 0; --step) dialog->resize(base + QSize(step * 7, 0));
+        QApplication::processEvents();
+        QVERIFY2(qAbs(list->columnWidth(0) - firstColumn) <= 1,
+                 qPrintable(QString::number(list->columnWidth(0))));
     }
 
     void toolTips_data() {
