@@ -14,6 +14,7 @@
 #include "cli/progress.h"
 #include "cli/wait.h"
 #include "help/varnix_help.h"
+#include "job/job_claim.h"
 #include "job/job_file.h"
 #include "job/local_items.h"
 #include "job/names.h"
@@ -423,9 +424,12 @@ class DefaultNames {
         for (;; ++next_) {
             const std::string name = "Job" + std::to_string(next_);
             const std::string key = client_ + "_" + name;
+            // A folder beside a claim may be what a killed submission left:
+            // the submission judges the claim and clears it, or moves on.
             if (listed_.count(Folded(key.substr(0, 99))) ||
-                platform::EntryExists(shareRoot_ + key) ||
-                platform::EntryExists(shareRoot_ + key + ".jrq"))
+                platform::EntryExists(shareRoot_ + key + ".jrq") ||
+                (platform::EntryExists(shareRoot_ + key) &&
+                 !platform::EntryExists(ClaimPath(shareRoot_, key))))
                 continue;
             ++next_;
             return name;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -36,66 +38,201 @@ bool IsAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Tries at a claim, each after a pause while it changes hands: about a second.
+constexpr int kTries = 50;
+
+// A share's answer for a claim being removed by its holder while it is read or
+// removed here (delete-pending over SMB): it changes hands in moments.
+bool ChangingHands(int error) { return error == EBUSY || error == EINVAL; }
+
+// Names one version of a claim: another made under the same name differs in
+// its process or in when it was made.
+std::string Fingerprint(std::string_view content, std::time_t changed) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    const std::string text = std::string(content) + "\n" + std::to_string(changed);
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+ClaimFiles& ShareClaimFiles() {
+    static ClaimFiles files;
+    return files;
+}
+
 }  // namespace
 
+std::string ClaimPath(const std::string& shareRoot, const std::string& jobKey) {
+    return shareRoot + "." + jobKey + ".claim";
+}
+
+ClaimHolder ReadClaim(std::string_view content) {
+    return {Value(content, "Computer"), Value(content, "Process"), Value(content, "Machine")};
+}
+
+std::string ClaimText(const ClaimHolder& holder) {
+    return "Computer=" + holder.computer + "\r\nProcess=" + holder.process +
+           "\r\nMachine=" + holder.machine + "\r\n";
+}
+
+std::string OwnerText(const ClaimHolder& holder) {
+    if (holder.computer.empty()) return "an unknown submission";
+    return "process " + holder.process.substr(0, holder.process.find(' ')) + " on " +
+           holder.computer;
+}
+
+ClaimRule RuleFor(const ClaimHolder& found, const std::string& computer,
+                  const std::string& machine) {
+    if (found.computer.empty()) return ClaimRule::CutShort;
+    // Computer names repeat (default host names are common); machines do not.
+    const bool here =
+        found.computer == computer && (found.machine.empty() || found.machine == machine);
+    return here && platform::IsProcessTag(found.process) ? ClaimRule::Process : ClaimRule::Age;
+}
+
+int ClaimFiles::Create(const std::string& path, const std::string& content) {
+    return platform::CreateFileExclusive(path, content);
+}
+
+int ClaimFiles::Read(const std::string& path, std::string& content, std::time_t& changed) {
+    if (const int error = platform::ReadFileStart(path, kMaxClaimBytes, content)) return error;
+    return platform::ModificationTime(path, changed);
+}
+
+int ClaimFiles::Remove(const std::string& path) { return platform::RemoveFile(path); }
+
+void ClaimFiles::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+JobClaim::JobClaim(const Placement& place, std::string computer, std::string machine,
+                   ClaimFiles& files)
+    : path_(ClaimPath(place.shareRoot, place.jobKey)),
+      computer_(std::move(computer)),
+      machine_(std::move(machine)),
+      mine_(ClaimText({computer_, platform::ProcessTag(), machine_})),
+      files_(files) {}
+
 JobClaim::JobClaim(const Placement& place, std::string computer)
-    : path_(place.shareRoot + "." + place.jobKey + ".claim"), computer_(std::move(computer)) {}
+    : JobClaim(place, std::move(computer), platform::MachineId(), ShareClaimFiles()) {}
 
 JobClaim::~JobClaim() {
-    if (!held_) return;
-    // A share refuses to remove a file that another submission is reading
-    // right then (to see whose claim it is): that takes moments.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int error = platform::RemoveFile(path_);
-        if (error == 0 || error == ENOENT || error == ETIMEDOUT) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (held_) RemoveSoon(path_);
+}
+
+// A share refuses to remove a file that another submission is reading right
+// then (to see whose claim it is): that takes moments.
+int JobClaim::RemoveSoon(const std::string& path) {
+    int error = 0;
+    for (int tries = 0; tries < kTries; ++tries) {
+        error = files_.Remove(path);
+        if (error == 0 || error == ENOENT || error == ETIMEDOUT) break;
+        files_.Pause();
     }
+    return error;
 }
 
 JobClaim::State JobClaim::Take(std::time_t now) {
-    const std::string mine =
-        "Computer=" + computer_ + "\r\nProcess=" + platform::ProcessTag() + "\r\n";
     bool tookOver = false;
-    // A second round only after a claim left behind was removed; a third
-    // would mean another submission took it over first.
-    for (int round = 0; round < 2; ++round) {
-        error_ = platform::CreateFileExclusive(path_, mine);
-        if (error_ == 0) {
+    owner_ = "a submission giving it up";
+    error_ = EEXIST;
+    for (int tries = 0; tries < kTries; ++tries) {
+        int error = files_.Create(path_, mine_);
+        if (error == 0) {
             held_ = true;
+            error_ = 0;
             return tookOver ? State::TakenOver : State::Held;
         }
-        if (error_ != EEXIST) return State::Failed;
-        std::string content;
-        const int readError = platform::ReadFileStart(path_, kMaxClaimBytes, content);
-        if (readError == ENOENT) continue;  // given up meanwhile
-        if (readError != 0) {
-            error_ = readError;
-            return State::Failed;
+        if (error == EEXIST) {
+            std::string content;
+            std::time_t changed = 0;
+            error = files_.Read(path_, content, changed);
+            if (error == ENOENT) continue;  // given up meanwhile
+            if (error == 0) {
+                owner_ = OwnerText(ReadClaim(content));
+                if (!Stale(content, changed, now)) return State::Busy;
+                const Removal removal = RemoveLeftBehind(path_, content, changed, now, 0);
+                if (removal == Removal::Contended) {
+                    owner_ = "a submission taking it over from " + owner_;
+                    return State::Busy;
+                }
+                if (removal == Removal::Removed) {
+                    tookOver = true;
+                    takenOverSince_ = changed;
+                }
+                if (removal != Removal::Failed) continue;  // made again, by this one or another
+                error = error_;
+            }
         }
-        if (!Stale(content, now)) return State::Busy;
-        if (const int removeError = platform::RemoveFile(path_);
-            removeError != 0 && removeError != ENOENT) {
-            error_ = removeError;
-            return State::Failed;
-        }
-        tookOver = true;
+        error_ = error;
+        if (!ChangingHands(error)) return State::Failed;
+        files_.Pause();
     }
-    error_ = EEXIST;
     return State::Busy;
 }
 
-bool JobClaim::Stale(const std::string& content, std::time_t now) {
-    const std::string computer = Value(content, "Computer");
-    const std::string process = Value(content, "Process");
-    const std::string pid = process.substr(0, process.find(' '));
-    owner_ = computer.empty() ? "an unknown submission" : "process " + pid + " on " + computer;
-    if (!computer.empty() && computer == computer_ && !process.empty())
-        return platform::ProcessIsGone(process);
-    // Another computer's, or one cut short while it was written: judged by age.
-    std::time_t changed = 0;
-    if (platform::ModificationTime(path_, changed) != 0) return false;
-    const std::time_t limit = computer.empty() ? 60 : kForeignClaimSeconds;
-    return now - changed >= limit;
+JobClaim::Removal JobClaim::RemoveLeftBehind(const std::string& path, const std::string& content,
+                                             std::time_t changed, std::time_t now, int depth) {
+    // Takers of one claim left behind meet at a lock named after that very
+    // claim: one makes it, the others find it made. A claim made meanwhile
+    // would have a lock of another name.
+    const std::string lock = path + "." + Fingerprint(content, changed) + ".takeover";
+    bool locked = false;
+    for (int round = 0; round < 2 && !locked; ++round) {
+        const int error = files_.Create(lock, mine_);
+        locked = error == 0;
+        if (locked) break;
+        if (error != EEXIST) {
+            error_ = error;
+            return Removal::Failed;
+        }
+        std::string lockContent;
+        std::time_t lockChanged = 0;
+        const int readError = files_.Read(lock, lockContent, lockChanged);
+        if (readError == ENOENT) continue;
+        if (readError != 0) {
+            error_ = readError;
+            return Removal::Failed;
+        }
+        // A taker killed while it held the lock left the lock behind too.
+        if (depth > 0 || !Stale(lockContent, lockChanged, now)) return Removal::Contended;
+        const Removal removal = RemoveLeftBehind(lock, lockContent, lockChanged, now, depth + 1);
+        if (removal == Removal::Failed) return removal;
+        if (removal != Removal::Removed) return Removal::Contended;
+    }
+    if (!locked) return Removal::Contended;
+
+    // Only the claim judged is removed: its holder may have given it up and
+    // another made it again since.
+    std::string again;
+    std::time_t againChanged = 0;
+    int error = files_.Read(path, again, againChanged);
+    Removal result = Removal::Changed;
+    if (error == 0 && again == content && againChanged == changed) {
+        error = files_.Remove(path);
+        if (error == 0 || error == ENOENT) result = Removal::Removed;
+    }
+    if (error != 0 && error != ENOENT) {
+        error_ = error;
+        result = Removal::Failed;
+    }
+    RemoveSoon(lock);
+    return result;
+}
+
+bool JobClaim::Stale(const std::string& content, std::time_t changed, std::time_t now) const {
+    const ClaimHolder found = ReadClaim(content);
+    switch (RuleFor(found, computer_, machine_)) {
+        case ClaimRule::Process:
+            return platform::ProcessIsGone(found.process);
+        case ClaimRule::Age:
+            return now - changed >= kForeignClaimSeconds;
+        case ClaimRule::CutShort:
+            break;
+    }
+    return now - changed >= kCutShortClaimSeconds;
 }
 
 int RemoveStaleRequestCopies(const std::string& shareRoot, const std::string& clientId,

@@ -68,6 +68,13 @@ std::optional<std::string> EmptyEntryMessage(const JobDescription& job, const Fi
 
 enum class FolderResult { Made, Failed };
 
+bool DeleteJobFolder(const Placement& place, platform::UserInterface& ui) {
+    if (const int error = platform::DeleteTree(place.shareRoot + place.jobKey))
+        return Error(ui, FormatText("Error (%i) Deleting Directory: %s", error, place.jobFolder));
+    platform::RemoveFolder(place.jobFolder);
+    return true;
+}
+
 FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
     platform::UserInterface& ui = ctx.ui;
     for (;;) {
@@ -86,14 +93,16 @@ FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
             "That job Directory already exists.\nClick OK to overwrite the existing data and "
             "continue\nor click Cancel to rename your job and try again.",
             "Warning", Buttons::OkCancel);
-        if (answer != Answer::Ok) return FolderResult::Failed;
-        if (const int deleteError = platform::DeleteTree(place.shareRoot + place.jobKey)) {
-            Error(ui,
-                  FormatText("Error (%i) Deleting Directory: %s", deleteError, place.jobFolder));
-            return FolderResult::Failed;
-        }
-        platform::RemoveFolder(place.jobFolder);
+        if (answer != Answer::Ok || !DeleteJobFolder(place, ui)) return FolderResult::Failed;
     }
+}
+
+// Whether the job folder is the one a killed submission made after it made the
+// claim taken over: a folder older than the claim belongs to another job.
+bool FolderLeftBehind(const Placement& place, std::time_t claimMade) {
+    std::time_t changed = 0;
+    return platform::ModificationTime(place.shareRoot + place.jobKey, changed) == 0 &&
+           changed >= claimMade;
 }
 
 // Takes back what the submission put in the share when it fails after the job
@@ -236,14 +245,10 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     // Held from here until the request is placed or everything is taken back,
     // so that no other submission of this job touches its folder meanwhile.
     JobClaim claim(place, ctx.computerName.value_or(GetField(job.ClientID)));
-    switch (claim.Take()) {
+    const JobClaim::State claimed = claim.Take();
+    switch (claimed) {
         case JobClaim::State::Held:
-            break;
         case JobClaim::State::TakenOver:
-            ui.Message(FormatText("A submission of this job (%s) by %s ended without finishing "
-                                  "and left %s behind. This submission takes its place.",
-                                  place.jobKey, claim.owner(), claim.path()),
-                       "Warning", Buttons::Ok);
             break;
         case JobClaim::State::Busy:
             return taken(
@@ -270,6 +275,21 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     // The server has not taken the last request of this name yet; its job folder
     // is still needed as it is.
     if (platform::EntryExists(place.requestPath)) return taken(kRequestWaiting);
+
+    if (claimed == JobClaim::State::TakenOver) {
+        // A name the user chose asks before its folder is replaced; one the
+        // program chose was passed over for good while its folder stayed.
+        const bool folderLeft =
+            ctx.nameChosenByProgram && platform::EntryExists(place.shareRoot + place.jobKey);
+        if (folderLeft && !FolderLeftBehind(place, claim.takenOverSince())) return taken("");
+        ui.Message(FormatText("A submission of this job (%s) by %s ended without finishing "
+                              "and left %s%s behind. This submission takes its place.",
+                              place.jobKey, claim.owner(), claim.path(),
+                              folderLeft ? " and the job folder " + place.shareRoot + place.jobKey
+                                         : std::string()),
+                   "Warning", Buttons::Ok);
+        if (folderLeft && !DeleteJobFolder(place, ui)) return false;
+    }
 
     ShareCleanup cleanup(place, ui);
     if (makeJobFolder) {

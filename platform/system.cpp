@@ -63,15 +63,36 @@ std::string ProcessTag() {
     return std::to_string(pid) + " " + StartTime(pid) + " " + BootId();
 }
 
+bool IsProcessTag(const std::string& text) {
+    std::istringstream fields(text);
+    std::string pid, started, boot, more;
+    if (!(fields >> pid >> started >> boot) || fields >> more) return false;
+    const auto digits = [](const std::string& field, std::size_t most) {
+        return field.size() <= most && field.find_first_not_of("0123456789") == std::string::npos;
+    };
+    // A number beyond a pid_t would name every process, or none, to kill().
+    return digits(pid, 9) && std::stol(pid) > 0 && digits(started, 20);
+}
+
 bool ProcessIsGone(const std::string& tag) {
+    if (!IsProcessTag(tag)) return false;
     std::istringstream fields(tag);
     long pid = 0;
     std::string started, boot;
-    if (!(fields >> pid >> started >> boot) || pid <= 0) return false;
+    fields >> pid >> started >> boot;
     if (boot != BootId()) return true;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
     const std::string now = StartTime(pid);
     return !now.empty() && now != started;
+}
+
+std::string MachineId() {
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream in(file);
+        std::string id;
+        if (in >> id) return id;
+    }
+    return {};
 }
 
 }  // namespace varnix::platform

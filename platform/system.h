@@ -18,9 +18,17 @@ std::optional<std::string> ComputerName();
 // when it started and the boot it runs in ("1234 5678 BOOT-ID").
 std::string ProcessTag();
 
+// Whether text has the form of a ProcessTag(): a process number, a start time
+// and a boot, nothing more.
+bool IsProcessTag(const std::string& text);
+
 // True when the process of a ProcessTag() has ended, its number now names
 // another process, or the computer has started again since. False while it
 // runs, and for a text that is no tag.
 bool ProcessIsGone(const std::string& tag);
+
+// What tells this machine from every other, also from one of the same name:
+// /etc/machine-id (else D-Bus's copy of it). Empty when neither can be read.
+std::string MachineId();
 
 }  // namespace varnix::platform

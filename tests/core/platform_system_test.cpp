@@ -105,5 +105,13 @@ TEST(ProcessTagTest, TellsAnEndedProcessFromALiveOne) {
     }
 }
 
+TEST(ProcessTagTest, OnlyANumberAStartAndABootMakeATag) {
+    const std::string self = ProcessTag();
+    EXPECT_TRUE(IsProcessTag(self)) << self;
+    for (const std::string no : {"", "abc", "1234", "1234 5678", "0 5678 boot", "-5 5678 boot",
+                                 "4294967295 5678 boot", "1234 x boot", "1234 5678 boot more"})
+        EXPECT_FALSE(IsProcessTag(no)) << no;
+}
+
 }  // namespace
 }  // namespace varnix::platform

@@ -577,6 +577,11 @@ TEST_F(SubmitTest, AClaimOfTheJobNameKeepsOtherSubmissionsOut) {
     ASSERT_GT(child, 0);
     waitpid(child, nullptr, 0);
     const std::string ended = std::to_string(child) + self.substr(self.find(' '));
+    const std::string endedPid = std::to_string(child);
+    const auto ours = [](const std::string& process) {
+        return "Computer=PC7\r\nProcess=" + process + "\r\nMachine=" + platform::MachineId() +
+               "\r\n";
+    };
     const std::string busy = "Another submission of this job (PC7_Job0) is under way: ";
     const std::string left = "A submission of this job (PC7_Job0) by ";
     struct Case {
@@ -597,6 +602,19 @@ TEST_F(SubmitTest, AClaimOfTheJobNameKeepsOtherSubmissionsOut) {
          left + "process 1 on PC9", true},
         {"one cut short a moment ago", "", 5, busy + "an unknown submission", false},
         {"one cut short long ago", "", 120, left + "an unknown submission", true},
+        {"an ended submission of this machine", ours(ended), 0, left + "process " + endedPid, true},
+        {"a live one of another machine of this name",
+         "Computer=PC7\r\nProcess=" + ended + "\r\nMachine=another-machine\r\n", 3600,
+         busy + "process " + endedPid + " on PC7", false},
+        {"one of another machine of this name of yesterday",
+         "Computer=PC7\r\nProcess=" + ended + "\r\nMachine=another-machine\r\n", 25 * 3600,
+         left + "process " + endedPid + " on PC7", true},
+        {"an unreadable process here of an hour ago", ours("abc"), 3600,
+         busy + "process abc on PC7", false},
+        {"an unreadable process here of yesterday", ours("abc"), 25 * 3600,
+         left + "process abc on PC7", true},
+        {"a number alone here, a month old", "Computer=PC7\r\nProcess=1234\r\n", 30 * 24 * 3600,
+         left + "process 1234 on PC7", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +682,48 @@ TEST_F(SubmitTest, ANameOfTheProgramsOwnFoundTakenIsPassedOverSilently) {
     EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
     EXPECT_FALSE(ctx.nameTaken);
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(SubmitTest, WhatAKilledSubmissionOfANameOfTheProgramsOwnLeftIsNamedAndCleared) {
+    const std::string claim = share + "/.PC7_Job0.claim";
+    const auto now = fs::file_time_type::clock::now();
+    struct Case {
+        const char* name;
+        std::string claim;
+        int claimAgeSeconds, folderAgeSeconds;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"its claim and its folder", "Computer=PC9\r\nProcess=1 2 3\r\n", 25 * 3600, 25 * 3600,
+         true},
+        {"a folder older than the claim is another job's", "Computer=PC9\r\nProcess=1 2 3\r\n",
+         25 * 3600, 26 * 3600, false},
+        {"a live submission's", "Computer=PC9\r\nProcess=1 2 3\r\n", 3600, 3600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+        WriteFile(share + "/PC7_Job0/Data/half.txt", "half");
+        WriteFile(claim, c.claim);
+        fs::last_write_time(claim, now - std::chrono::seconds(c.claimAgeSeconds));
+        fs::last_write_time(share + "/PC7_Job0", now - std::chrono::seconds(c.folderAgeSeconds));
+        ctx.nameChosenByProgram = true;
+        ctx.nameTaken = false;
+        EXPECT_EQ(SubmitJob(job, files, edits, ctx), c.cleared);
+        EXPECT_EQ(ctx.nameTaken, !c.cleared);
+        EXPECT_EQ(fs::exists(share + "/PC7_Job0/Data/half.txt"), !c.cleared);
+        ASSERT_EQ(ui.messages.size(), c.cleared ? 1u : 0u);
+        if (!c.cleared) continue;
+        EXPECT_EQ(ui.messages[0].text,
+                  "A submission of this job (PC7_Job0) by process 1 on PC9 ended without "
+                  "finishing and left \\\\SRV\\VarnixJobsNW\\.PC7_Job0.claim and the job "
+                  "folder \\\\SRV\\VarnixJobsNW\\PC7_Job0 behind. This submission takes its "
+                  "place.");
+        EXPECT_EQ(ReadFile(share + "/PC7_Job0/Data/a.txt"), "aaaa");
+        EXPECT_FALSE(fs::exists(claim));
+    }
 }
 
 TEST_F(SubmitTest, RequestCopiesAKilledSubmissionOfThisComputerLeftAreRemoved) {

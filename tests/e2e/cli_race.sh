@@ -17,14 +17,20 @@ printf '[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n
 head -c 400000 /dev/urandom >"$work/a/payload.bin"
 head -c 300000 /dev/urandom >"$work/b/payload.bin"
 
-# rounds SHARE_FOLDER SERVER COUNT
+# rounds SHARE_FOLDER SERVER COUNT [left]: with "left", each round starts with
+# the claim a killed submission of another computer left two days ago, which
+# both judge left behind: one takes it over.
 rounds() {
-    local share=$1 server=$2 count=$3 won=0
+    local share=$1 server=$2 count=$3 left=${4:-} won=0
     rm -f "$work/a.qjb" "$work/b.qjb"
     "$varnix" new --server "$server" --name Race --copies 1 --type data "$work/a/payload.bin" -o "$work/a.qjb" 2>/dev/null
     "$varnix" new --server "$server" --name Race --copies 2 --type data "$work/b/payload.bin" -o "$work/b.qjb" 2>/dev/null
     for round in $(seq "$count"); do
         rm -rf "$share/PC7_Race" "$share/PC7_Race.jrq"
+        if [ -n "$left" ]; then
+            printf 'Computer=PC9\r\nProcess=1 2 3\r\n' >"$share/.PC7_Race.claim"
+            touch -d '2 days ago' "$share/.PC7_Race.claim"
+        fi
         set +e
         "$varnix" submit --yes --overwrite "$work/a.qjb" >"$work/a.out" 2>"$work/a.err" &
         local a=$!
@@ -53,7 +59,24 @@ rounds() {
         won=$((won + 1))
         ls -A "$share" | grep -q '^\.' && fail "round $round: left $(ls -A "$share" | grep '^\.')"
     done
-    echo "$server: $won rounds"
+    echo "$server: $won rounds${left:+ over a claim left behind}"
+}
+
+# A killed submission of an unnamed job left its claim and half its folder:
+# the next unnamed submission names them once and takes their place.
+leftovers() {
+    local share=$1 server=$2
+    rm -rf "$share"/PC7_Job* "$share"/.PC7_Job*
+    mkdir -p "$share/PC7_Job0/Data"
+    printf 'Computer=PC9\r\nProcess=1 2 3\r\n' >"$share/.PC7_Job0.claim"
+    touch -d '2 days ago' "$share/.PC7_Job0.claim" "$share/PC7_Job0"
+    expect_exit 0 "$varnix" submit --yes "$work/unnamed.qjb"
+    grep -qF "Submitted PC7_Job0 to" "$work/out" || fail "leftovers: $(cat "$work/out" "$work/err")"
+    [ "$(grep -c 'ended without finishing and left .*PC7_Job0.claim and the job folder .*PC7_Job0 behind' "$work/err")" = 1 ] ||
+        fail "leftovers not named once: $(cat "$work/err")"
+    cmp -s "$work/a/payload.bin" "$share/PC7_Job0/Data/payload.bin" || fail "leftovers: data not replaced"
+    ls -A "$share" | grep -q '^\.' && fail "leftovers: left $(ls -A "$share" | grep '^\.')"
+    true
 }
 
 # Unnamed jobs from four submitters at once: each gets a JobN of its own.
@@ -82,7 +105,9 @@ local_share="$work/net/SRV/VarnixJobsNW"
 mkdir -p "$local_share/Status"
 printf '[System]\r\nSystemStatus=Idle\r\n' >"$local_share/Status/QZSTATUS.TXT"
 rounds "$local_share" SRV 40
+rounds "$local_share" SRV 40 left
 unnamed "$local_share" SRV 25
+leftovers "$local_share" SRV
 
 # The same share over SMB.
 smb_share="$work/smbnet/127.0.0.1/VarnixJobsNW"
@@ -91,5 +116,7 @@ mkdir -p "$smb_share/Status"
 printf '[System]\r\nSystemStatus=Idle\r\n' >"$smb_share/Status/QZSTATUS.TXT"
 export VARNIX_NETWORK_ROOT=smb:// VARNIX_SMB_PORT=$SAMBA_PORT VARNIX_SMB_TIMEOUT=10
 rounds "$smb_share" 127.0.0.1 15
+rounds "$smb_share" 127.0.0.1 15 left
 unnamed "$smb_share" 127.0.0.1 5
+leftovers "$smb_share" 127.0.0.1
 echo ok
