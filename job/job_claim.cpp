@@ -136,7 +136,7 @@ int JobClaim::RemoveSoon(const std::string& path) {
 
 JobClaim::State JobClaim::Take(std::time_t now) {
     bool tookOver = false;
-    owner_ = "a submission giving it up";
+    owner_ = "a submission that is ending";
     error_ = EEXIST;
     for (int tries = 0; tries < kTries; ++tries) {
         int error = files_.Create(path_, mine_);

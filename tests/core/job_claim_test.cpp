@@ -121,7 +121,7 @@ TEST_F(JobClaimTest, AClaimChangingHandsIsWaitedForThenCountsAsHeld) {
             EXPECT_EQ(taker.Take(), c.state);
             EXPECT_GT(files.pauses, 0);
             if (c.state == State::Busy) {
-                EXPECT_EQ(taker.owner(), "a submission giving it up");
+                EXPECT_EQ(taker.owner(), "a submission that is ending");
             }
         }
         EXPECT_EQ(fs::exists(claim), c.state == State::Busy) << "given up at the end";
