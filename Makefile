@@ -9,28 +9,40 @@ PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build test test-sanitize fuzz soak demo bench screenshots install package format clean
+.PHONY: all deps test-deps build build-tests test test-sanitize fuzz soak demo bench screenshots install package format clean
 
 all: build
 
+# What the programs need to build and run; with --tests, what the tests need too.
 deps:
 	@scripts/install-deps
 
+test-deps:
+	@scripts/install-deps --tests
+
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+
+# The tests and benchmarks join a build made without their tools (make demo)
+# once the tools are there.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS)
+	$(CONFIGURE) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+build-tests: test-deps
+	$(CONFIGURE) -DVARNIX_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build-tests
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS)
 
 # The same suite under the address and undefined-behaviour sanitizers.
 test-sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVARNIX_SANITIZE=ON -DVARNIX_BENCH=OFF"
 
 # Each fuzz target (fuzz/) for FUZZ_SECONDS, in a clang build of its own.
-fuzz: deps
+fuzz: test-deps
 	scripts/fuzz $(FUZZ_SECONDS) build-fuzz
 
 # 1,000 jobs from 4 submitters at once against a running test server.
@@ -40,11 +52,11 @@ soak: build
 demo: build
 	scripts/demo
 
-bench: build
+bench: build-tests
 	scripts/run-benchmarks $(BUILD)
 
 # The dialog templates and the real windows as PNG files in docs/screenshots.
-screenshots: build
+screenshots: build-tests
 	scripts/screenshots $(BUILD) docs/screenshots
 
 # The programs, menu entry, file type, icons, manuals and completion under PREFIX
@@ -52,10 +64,10 @@ screenshots: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, built with the distribution's hardening in a folder of its
-# own and checked with lintian (scripts/package).
+# The Debian package from debian/, built twice in a folder of its own (the two
+# must be the same bytes) and checked with lintian (scripts/package).
 PACKAGE_BUILD ?= build-package
-package: deps
+package: test-deps
 	JOBS=$(JOBS) scripts/package $(PACKAGE_BUILD) $(LAUNCHER) $(CMAKE_FLAGS)
 
 format:

@@ -145,20 +145,18 @@ class ShareCleanup {
 // Puts the sample design and its merge file, holding the typed label text, in
 // the print folder.
 bool PlaceSampleLabel(const JobDescription& job, const Placement& place, ShareCleanup& cleanup) {
-    const std::optional<std::string> designFolder = platform::ReadRegistryDataPath();
-    if (!designFolder || designFolder->empty())
-        return cleanup.Fail("Error Finding Default Print File");
-    if (!cleanup.Copy(*designFolder + kSampleDesign, place.printFolder + kSampleDesign))
+    const platform::SampleFolder design = platform::FindSampleFolder(kSampleDesign);
+    if (!design.folder) return cleanup.Fail("Error Finding Default Print File\n\n" + design.where);
+    if (!cleanup.Copy(*design.folder + kSampleDesign, place.printFolder + kSampleDesign))
         return false;
 
-    const std::optional<std::string> mergeFolder = platform::ReadRegistryDataPath();
-    if (!mergeFolder || mergeFolder->empty())
-        return cleanup.Fail("Error Finding Default Merge File");
-    const std::string merge = place.printFolder + kSampleMerge;
-    if (!cleanup.Copy(*mergeFolder + kSampleMerge, merge)) return false;
-    if (platform::WriteFileAtomic(merge, GetField(job.LabelText), false) != 0)
+    const platform::SampleFolder merge = platform::FindSampleFolder(kSampleMerge);
+    if (!merge.folder) return cleanup.Fail("Error Finding Default Merge File\n\n" + merge.where);
+    const std::string mergeCopy = place.printFolder + kSampleMerge;
+    if (!cleanup.Copy(*merge.folder + kSampleMerge, mergeCopy)) return false;
+    if (platform::WriteFileAtomic(mergeCopy, GetField(job.LabelText), false) != 0)
         return cleanup.Fail(FormatText(
-            "Failed to write the label text to %s.\nThe job will not be submitted.", merge));
+            "Failed to write the label text to %s.\nThe job will not be submitted.", mergeCopy));
     return true;
 }
 

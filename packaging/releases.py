@@ -2,12 +2,13 @@
 """Makes the package's changelog and the AppStream releases from NEWS.
 
     releases.py NEWS --version V --maintainer "NAME <ADDRESS>"
-                [--changelog OUT.gz] [--metainfo IN OUT]
+                [--changelog OUT.gz] [--debian-changelog OUT] [--metainfo IN OUT]
 
 NEWS lists the releases, newest first, each a line "varnix VERSION (YYYY-MM-DD)"
 followed by "  * " items (continued with four spaces). The newest must be V, so
 the version and its date cannot drift apart. --changelog writes a Debian
-changelog compressed as Debian wants it (gzip -9n); --metainfo copies IN with
+changelog compressed as Debian wants it (gzip -9n); --debian-changelog the
+source package's debian/changelog (each release its Debian revision 1); --metainfo copies IN with
 the line "<!-- NEWS -->" replaced by the <release> elements.
 """
 import argparse
@@ -60,11 +61,11 @@ def read_news(path):
     return releases
 
 
-def changelog(releases, maintainer):
+def changelog(releases, maintainer, revision=""):
     lines = []
     for version, date, items in releases:
         when = datetime.datetime.combine(date, datetime.time(), datetime.timezone.utc)
-        lines += [f"varnix ({version}) unstable; urgency=medium", ""]
+        lines += [f"varnix ({version}{revision}) unstable; urgency=medium", ""]
         for item in items:
             lines += textwrap.wrap(item, 79, initial_indent="  * ", subsequent_indent="    ",
                                    break_long_words=False, break_on_hyphens=False)
@@ -91,6 +92,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--maintainer", required=True)
     parser.add_argument("--changelog")
+    parser.add_argument("--debian-changelog")
     parser.add_argument("--metainfo", nargs=2)
     args = parser.parse_args()
     try:
@@ -106,6 +108,9 @@ def main():
         # No name and no time inside, so a build makes the same bytes each time.
         with open(args.changelog, "wb") as f:
             f.write(gzip.compress(data, compresslevel=9, mtime=0))
+    if args.debian_changelog:
+        with open(args.debian_changelog, "w", encoding="utf-8") as f:
+            f.write(changelog(releases, args.maintainer, "-1"))
     if args.metainfo:
         with open(args.metainfo[0], encoding="utf-8") as f:
             template = f.read()

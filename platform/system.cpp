@@ -9,19 +9,46 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace varnix::platform {
 
-std::optional<std::string> ReadRegistryDataPath() {
+std::string RegistryKeyFile() {
     const char* env = std::getenv("VARNIX_REGISTRY");
-    const std::string file = env && *env ? env : "/etc/varnix/registry.ini";
-    const ProfileSnapshot registry = ProfileSnapshot::Load(file);
+    return env && *env ? env : "/etc/varnix/registry.ini";
+}
+
+std::optional<std::string> ReadRegistryDataPath() {
+    const ProfileSnapshot registry = ProfileSnapshot::Load(RegistryKeyFile());
     const std::optional<std::string_view> value =
         registry.Find("HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix", "DataPath");
     // The registry holds at most 260 bytes with the terminator.
     if (!value || value->size() + 1 > 260) return std::nullopt;
     return std::string(*value);
+}
+
+SampleFolder FindSampleFolder(const std::string& fileName) {
+    const std::string keyFile = RegistryKeyFile();
+    if (EntryExists(keyFile)) {
+        const std::optional<std::string> dataPath = ReadRegistryDataPath();
+        if (dataPath && !dataPath->empty()) return {dataPath, ""};
+        return {std::nullopt, "The key file " + keyFile +
+                                  " names no data folder: it needs a DataPath of at most 259 "
+                                  "bytes in [HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]."};
+    }
+    const char* env = std::getenv("XDG_DATA_DIRS");
+    std::istringstream dirs(env && *env ? env : "/usr/local/share:/usr/share");
+    std::string searched;
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (dir.empty()) continue;
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        const std::string folder = dir + "/varnix/";
+        if (EntryExists(folder + fileName)) return {folder, ""};
+        searched += (searched.empty() ? "" : ", ") + folder;
+    }
+    return {std::nullopt, fileName + " is in none of " + searched + ", and there is no key file " +
+                              keyFile + " to name another data folder."};
 }
 
 std::optional<std::string> ComputerName() {

@@ -10,6 +10,20 @@ namespace varnix::platform {
 // nullopt when the file or the key is missing, or the value needs more than 260 bytes.
 std::optional<std::string> ReadRegistryDataPath();
 
+// The key file ReadRegistryDataPath reads: $VARNIX_REGISTRY, else /etc/varnix/registry.ini.
+std::string RegistryKeyFile();
+
+// Where a sample label file (a bare file name) is taken from. While the key file
+// exists, its DataPath alone gives the folder, as the registry value does. Without
+// one, a package's own data: the first varnix/ folder of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share) that holds the file. folder ends with "/"; without
+// one, where says where the file was looked for.
+struct SampleFolder {
+    std::optional<std::string> folder;
+    std::string where;
+};
+SampleFolder FindSampleFolder(const std::string& fileName);
+
 // $VARNIX_COMPUTERNAME when set, else the host name up to its first dot.
 // nullopt when neither can be had.
 std::optional<std::string> ComputerName();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes a program's manual page and its --help text from one source.
 
-    manpage.py SOURCE.md --version V --man OUT.1 --header OUT.h
+    manpage.py SOURCE.md --version V [--date YYYY-MM-DD] --man OUT.1 --header OUT.h
 
 The source is a small Markdown:
 
@@ -257,10 +257,10 @@ def roff_blocks(blocks):
     return out
 
 
-def man_page(page, version):
+def man_page(page, version, date=""):
     name = page["name"]
     out = [f".\\\" Made by packaging/man/manpage.py from {name}.{page['section']}.md: edit that.",
-           f'.TH {name.upper().replace("-", chr(92) + "-")} {page["section"]} "" "varnix {version}" "User Commands"',
+           f'.TH {name.upper().replace("-", chr(92) + "-")} {page["section"]} "{date}" "varnix {version}" "User Commands"',
            ".nh", ".SH NAME", f"{roff_escape(name)} \\- {roff_inline(page['summary'])}"]
     for section in page["sections"]:
         out.append(f'.SH "{section.title}"')
@@ -291,13 +291,14 @@ def main():
     args = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     args.add_argument("source")
     args.add_argument("--version", required=True)
+    args.add_argument("--date", default="", help="the version's release date")
     args.add_argument("--man")
     args.add_argument("--header")
     args.add_argument("--help-text", action="store_true", help="print the --help text")
     options = args.parse_args()
     page = parse(options.source)
     if options.man:
-        write(options.man, man_page(page, options.version))
+        write(options.man, man_page(page, options.version, options.date))
     if options.header:
         write(options.header, header(page))
     if options.help_text:

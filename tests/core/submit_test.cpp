@@ -329,12 +329,54 @@ TEST_F(SubmitTest, AFailedCopyIsReportedAndLeavesNothingInTheShare) {
     }
 }
 
-TEST_F(SubmitTest, NoSampleFilesWithoutADataFolder) {
+TEST_F(SubmitTest, WithoutAKeyFileTheSamplesComeFromTheDataFolders) {
     fs::remove(dir / "registry.ini");
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", dir / "local" + ":" + dir / "share");
+    WriteFile(dir / "share/varnix/VarnixSample.std", "packaged design");
+    WriteFile(dir / "share/varnix/VarnixSample.txt", "packaged merge");
     job.PrintEnabled = 1;
-    EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Error Finding Default Print File"}));
-    EXPECT_TRUE(ShareTree().empty()) << "the data copied before is taken back";
+    SetField(job.LabelText, "Backup 2026");
+    EXPECT_TRUE(SubmitJob(job, files, edits, ctx)) << ::testing::PrintToString(ui.Texts());
+    EXPECT_EQ(ReadFile(share + "/PC7_Job0/Print/VarnixSample.std"), "packaged design");
+    EXPECT_EQ(ReadFile(share + "/PC7_Job0/Print/VarnixSample.txt"), "Backup 2026");
+}
+
+TEST_F(SubmitTest, AMissingSampleSaysWhereItWasLookedFor) {
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", dir / "share");
+    job.PrintEnabled = 1;
+    const std::string key = dir / "registry.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no key file, no packaged design", [&] { fs::remove(key); },
+         "Error Finding Default Print File\n\nVarnixSample.std is in none of " + dir / "share" +
+             "/varnix/, and there is no key file " + key + " to name another data folder."},
+        {"no key file, a packaged design without its merge file",
+         [&] {
+             fs::remove(key);
+             WriteFile(dir / "share/varnix/VarnixSample.std", "design");
+         },
+         "Error Finding Default Merge File\n\nVarnixSample.txt is in none of " + dir / "share" +
+             "/varnix/, and there is no key file " + key + " to name another data folder."},
+        {"a key file without DataPath",
+         [&] { WriteFile(key, "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\n"); },
+         "Error Finding Default Print File\n\nThe key file " + key +
+             " names no data folder: it needs a DataPath of at most 259 bytes in "
+             "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui.messages.clear();
+        fs::remove_all(dir / "share");
+        c.arrange();
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(ShareTree().empty()) << "the data copied before is taken back";
+    }
 }
 
 TEST_F(SubmitTest, NamesThatWouldLeaveTheShareAreRefusedBeforeAnythingIsMade) {

@@ -13,7 +13,7 @@ samba_scratch
 . "$VARNIX_SOURCE/tests/e2e/lib/common.sh"
 
 for tool in dbus-run-session gnome-keyring-daemon secret-tool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --tests installs it)"
 done
 
 share="$work/net/127.0.0.1/VarnixJobsNW"

@@ -9,8 +9,10 @@
 #
 # sway refuses to run as root: started as root, the script runs itself again
 # as the unprivileged user $VARNIX_WAYLAND_USER (default nobody), with the
-# environment kept; the command then runs as that user too, so whatever it
-# writes must be writable by that user.
+# environment kept, from a copy of its folder, the build's programs
+# ($VARNIX_BIN) and the sample label files ($VARNIX_SOURCE) that the user owns;
+# the command then runs as that user too, so whatever it writes must be
+# writable by that user.
 #
 # Exit status: the command's; 124 when it timed out; 77 when sway or Qt's
 # Wayland plugin is missing (give the ctest entry SKIP_RETURN_CODE 77); 70 when
@@ -26,7 +28,6 @@ set -uo pipefail
 
 timeout_s=300
 size=1280x1024
-args=("$@")
 while [ $# -gt 0 ]; do
     case "$1" in
         --timeout) timeout_s=$2; shift 2 ;;
@@ -45,16 +46,47 @@ for dir in $(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null) /usr/lib/*/qt6/plu
 done
 [ -n "$plugin" ] || { echo "wayland_session: Qt's Wayland plugin (qt6-wayland) is not installed; skipped" >&2; exit 77; }
 for tool in grim wtype swaymsg dbus-daemon; do
-    command -v "$tool" >/dev/null || { echo "wayland_session: $tool is missing (scripts/install-deps)" >&2; exit 70; }
+    command -v "$tool" >/dev/null || { echo "wayland_session: $tool is missing (scripts/install-deps --tests)" >&2; exit 70; }
 done
 
 if [ "$(id -u)" = 0 ]; then
     user=${VARNIX_WAYLAND_USER:-nobody}
     uid=$(id -u "$user") && gid=$(id -g "$user") ||
         { echo "wayland_session: no user $user to run sway as" >&2; exit 70; }
+    # The clone may lie where that user cannot go (root's home, mode 700): the
+    # session's scripts, the build's programs and the sample label files are
+    # copied to a folder of the user's own, and the command's arguments in this
+    # folder are run from the copy. The user's home stays as it is.
+    stage=$(mktemp -d "${TMPDIR:-/tmp}/wayland_stage.XXXXXX")
+    trap 'rm -rf "$stage"' EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    here=$(cd "$(dirname "$0")" && pwd)
+    cp -r "$here" "$stage/gui"
+    command=()
+    for arg in "$@"; do
+        case "$arg" in
+            "$here"/*) command+=("$stage/gui/${arg#"$here"/}") ;;
+            *) command+=("$arg") ;;
+        esac
+    done
+    if [ -n "${VARNIX_BIN:-}" ]; then
+        for program in app/varnix-client cli/varnix testserver/varnix-testserver; do
+            if [ -e "$VARNIX_BIN/$program" ]; then install -D "$VARNIX_BIN/$program" "$stage/bin/$program"; fi
+        done
+        export VARNIX_BIN="$stage/bin"
+    fi
+    if [ -n "${VARNIX_SOURCE:-}" ]; then
+        mkdir -p "$stage/source/scripts"
+        cp -r "$VARNIX_SOURCE/scripts/demo-data" "$stage/source/scripts/"
+        export VARNIX_SOURCE="$stage/source"
+    fi
+    chown -R "$uid:$gid" "$stage"
     # HOME of nobody does not exist; the command sets its own where it needs one.
-    exec setpriv --reuid="$uid" --regid="$gid" --clear-groups \
-        env HOME="${TMPDIR:-/tmp}" USER="$user" LOGNAME="$user" bash "$0" "${args[@]}"
+    setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+        env HOME="${TMPDIR:-/tmp}" USER="$user" LOGNAME="$user" \
+        bash "$stage/gui/$(basename "$0")" --timeout "$timeout_s" --size "$size" -- "${command[@]}"
+    exit $?
 fi
 
 . "$(dirname "$0")/session_lib.sh"

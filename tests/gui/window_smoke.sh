@@ -30,7 +30,7 @@ fail() {
     failures=$((failures + 1))
 }
 for tool in xdotool xprop xwininfo xwd import "$convert"; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps --tests)"; exit 1; }
 done
 [ -x "$client" ] || { echo "FAIL: $client was not built"; exit 1; }
 

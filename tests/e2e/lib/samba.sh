@@ -37,7 +37,7 @@ samba_port_free() {
 
 samba_start() {
     local work=$1 guest=$2 private=$3 guest_share=${4:-VarnixJobsNW} user_share=${5:-VarnixPrivate}
-    command -v smbd >/dev/null || { samba_fail "smbd is not installed (scripts/install-deps installs samba)"; return 1; }
+    command -v smbd >/dev/null || { samba_fail "smbd is not installed (scripts/install-deps --tests installs samba)"; return 1; }
     SAMBA_DIR="$work/samba"
     mkdir -p "$SAMBA_DIR"/{state,lock,cache,private,pid,log,ncalrpc} "$guest" "$private"
     chmod 0700 "$SAMBA_DIR/private"
