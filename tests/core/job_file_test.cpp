@@ -340,7 +340,10 @@ TEST_F(JobFileTest, BrokenFilesChangeNothing) {
          ": entry 2 of 3 is empty"},
         // Each would be a string of its own: gigabytes for a file of some megabytes.
         {"a million empty entries", [&] { return withCount(1000000, std::string(1000000, '\0')); },
-         ": entry 1 of 1000000 is empty"},
+         ": it counts 1000000 entries, more than its 1000000 bytes after the record can hold"},
+        {"empty entries among others",
+         [&] { return withCount(500000, std::string(1000000, '\0')); },
+         ": entry 1 of 500000 is empty"},
         {"legacy count above 99", [&] { return legacyWithCount(100); }},
         {"negative legacy count", [&] { return legacyWithCount(-1); }},
     };
