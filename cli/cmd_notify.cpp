@@ -1,6 +1,5 @@
 // Following jobs to their end: `varnix wait` and the notification agent.
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,14 +16,13 @@
 #include "help/varnix_help.h"
 #include "platform/files.h"
 #include "platform/notify.h"
+#include "platform/opener.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "server/job_follow.h"
 #include "server/notify_agent.h"
 #include "server/pending_jobs.h"
-
-extern char** environ;
 
 namespace varnix::cli {
 
@@ -82,22 +80,8 @@ std::string ClientProgram() {
 
 void OpenStatus(const std::string& server) {
     const std::string program = ClientProgram();
-    std::string statusFlag = "--status";
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), statusFlag.data(),
-                               const_cast<char*>(server.c_str()), nullptr};
-    // The agent ignores SIGCHLD; the window program waits for processes of its own.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int error =
-        posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) Fail("cannot start " + program + ": " + std::strerror(error));
+    if (const int error = platform::StartProgram({program, "--status", server}))
+        Fail("cannot start " + program + ": " + std::strerror(error));
 }
 
 int RunNotify(const Args&) {

@@ -43,16 +43,23 @@ SmbPasswordDialog::SmbPasswordDialog(const QString& problem, QWidget* parent)
 std::optional<platform::SmbCredentials> SmbPasswordDialog::Credentials() const {
     const QString user = user_->text().trimmed();
     if (user.isEmpty()) return std::nullopt;
-    return platform::SmbCredentials{user.toStdString(), password_->text().toStdString(),
-                                    domain_->text().trimmed().toStdString()};
+    // The one copy in UTF-8 goes straight into the Secret and is cleared.
+    QByteArray typed = password_->text().toUtf8();
+    platform::SmbCredentials credentials{user.toStdString(),
+                                         std::string_view(typed.constData(), typed.size()),
+                                         domain_->text().trimmed().toStdString()};
+    platform::WipeMemory(typed.data(), static_cast<std::size_t>(typed.size()));
+    return credentials;
 }
 
 std::optional<platform::SmbCredentials> SmbPasswordDialog::Ask(const QString& problem,
                                                                const std::string& share,
                                                                QWidget* parent) {
     SmbPasswordDialog dialog(problem, parent);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    auto credentials = dialog.Credentials();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    auto credentials = accepted ? dialog.Credentials() : std::nullopt;
+    dialog.ForgetPassword();
+    if (!accepted) return std::nullopt;
     if (credentials && !share.empty() && dialog.remember_ && dialog.remember_->isChecked())
         platform::KeyringKeep(share, *credentials);
     return credentials;
@@ -67,6 +74,14 @@ bool SmbPasswordDialog::AskAndKeep(const QString& problem, QWidget* parent) {
     else
         platform::SetSmbShareCredentials(share, std::move(*credentials));
     return true;
+}
+
+void SmbPasswordDialog::ForgetPassword() {
+    QString typed = password_->text();
+    // A new text drops the edit's own and its undo steps; the last holder clears it.
+    password_->setText(QString());
+    if (typed.isDetached())
+        platform::WipeMemory(typed.data(), static_cast<std::size_t>(typed.size()) * sizeof(QChar));
 }
 
 void SmbPasswordDialog::InstallAsker() {

@@ -29,6 +29,8 @@ class SmbPasswordDialog : public QDialog {
 
     // What was typed; nullopt without a user name.
     std::optional<platform::SmbCredentials> Credentials() const;
+    // Clears the password field and what it held.
+    void ForgetPassword();
 
     // Shows the dialog; when it is accepted with a user name, returns what was
     // typed, kept in the keyring for share ("NAME/SHARE") when Remember is ticked.

@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::memcmp(reinterpret_cast<const char*>(&job) + options,
                                reinterpret_cast<const char*>(&raw) + options, 12 * 4) == 0);
         FUZZ_CHECK(job.JobType == raw.JobType && job.FileCount == raw.FileCount);
+        for (const std::string& entry : files) FUZZ_CHECK(!entry.empty());
         FUZZ_CHECK(std::strncmp(job.JobID, raw.JobID, sizeof job.JobID - 1) == 0);
     }
 

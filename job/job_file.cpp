@@ -1,5 +1,7 @@
 #include "job/job_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,8 +97,58 @@ void CorrectCounts(JobDescription& job) {
     if (job.Importance < 0 || job.Importance > 9) job.Importance = 4;
 }
 
+// The entries after a current record: count of them, each ended by a NUL.
+// Read in blocks, never more than the file holds; an entry costs far more held
+// than read, so an empty one (a single NUL, naming nothing) is refused rather
+// than kept: a file of millions of them would take gigabytes. False, with why
+// set when there is more to say than that the file is broken.
+bool ReadEntries(std::FILE* file, std::int32_t count, Files& entries, std::string& why) {
+    struct stat st {};
+    const int fd = ::fileno(file);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Each entry is at least a character and its NUL.
+        const long at = std::ftell(file);
+        const std::uint64_t left =
+            at >= 0 && st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
+        if (static_cast<std::uint64_t>(count) > left / 2) {
+            why = "it counts " + std::to_string(count) + " entries, more than its " +
+                  std::to_string(left) + " bytes after the record can hold";
+            return false;
+        }
+        entries.reserve(static_cast<std::size_t>(count));
+    }
+    std::vector<char> block(64 * 1024);
+    std::string entry;
+    std::size_t have = 0, next = 0;
+    while (entries.size() < static_cast<std::size_t>(count)) {
+        if (next == have) {
+            have = std::fread(block.data(), 1, block.size(), file);
+            next = 0;
+            if (have == 0) return false;  // fewer entries than counted, or one without its end
+        }
+        const char* start = block.data() + next;
+        const void* nul = std::memchr(start, 0, have - next);
+        if (!nul) {
+            entry.append(start, have - next);
+            next = have;
+            continue;
+        }
+        const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+        entry.append(start, n);
+        next += n + 1;
+        if (entry.empty()) {
+            why = "entry " + std::to_string(entries.size() + 1) + " of " + std::to_string(count) +
+                  " is empty";
+            return false;
+        }
+        entries.push_back(std::move(entry));
+        entry.clear();
+    }
+    return true;
+}
+
 // Reads an open job file; false when it is not one.
-bool ParseJobFile(std::FILE* file, JobDescription& job, Files& files) {
+bool ParseJobFile(std::FILE* file, JobDescription& job, Files& files, std::string& why) {
     std::vector<unsigned char> bytes(kLegacyRecordSize);
     const std::size_t head = std::fread(bytes.data(), 1, sizeof(JobDescription), file);
     if (std::ferror(file)) return false;
@@ -106,13 +158,7 @@ bool ParseJobFile(std::FILE* file, JobDescription& job, Files& files) {
         std::memcpy(&loaded, bytes.data(), sizeof loaded);
         if (loaded.FileCount < 0) return false;
         Files entries;
-        for (std::int32_t i = 0; i < loaded.FileCount; ++i) {
-            std::string entry;
-            int c;
-            while ((c = std::getc(file)) != EOF && c != 0) entry += static_cast<char>(c);
-            if (c == EOF) return false;  // fewer entries than counted, or one without its end
-            entries.push_back(std::move(entry));
-        }
+        if (!ReadEntries(file, loaded.FileCount, entries, why)) return false;
         TerminateTextFields(loaded);
         job = loaded;
         files = std::move(entries);
@@ -155,7 +201,7 @@ bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& fi
     const std::string bytes = JobFileBytes(job, files);
     const std::string local = platform::LocalPath(path);
 
-    if (std::FILE* created = std::fopen(local.c_str(), "wbx")) {
+    if (std::FILE* created = std::fopen(local.c_str(), "wbxe")) {
         bool written = std::fwrite(bytes.data(), 1, bytes.size(), created) == bytes.size();
         written = std::fclose(created) == 0 && written;
         if (written) return true;
@@ -174,7 +220,7 @@ bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& fi
     // One that has gone meanwhile is simply made anew.
     std::error_code ec;
     const bool writable =
-        !std::filesystem::exists(local, ec) || FilePtr(std::fopen(local.c_str(), "r+b"));
+        !std::filesystem::exists(local, ec) || FilePtr(std::fopen(local.c_str(), "r+be"));
     if (!writable || platform::WriteFileAtomic(path, bytes) != 0) {
         ReportUnsaved(path, ui);
         return false;
@@ -182,10 +228,14 @@ bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& fi
     return true;
 }
 
-bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files) {
+bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files, std::string* why) {
     JobDescription loaded = job;
     Files entries;
-    if (!ParseJobFile(file, loaded, entries)) return false;
+    std::string cause;
+    if (!ParseJobFile(file, loaded, entries, cause)) {
+        if (why) *why = cause;
+        return false;
+    }
     CorrectCounts(loaded);
     job = loaded;
     files = std::move(entries);
@@ -194,10 +244,12 @@ bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files) {
 
 bool LoadJobFile(const std::string& path, JobDescription& job, Files& files,
                  platform::UserInterface& ui) {
-    FilePtr file(std::fopen(platform::LocalPath(path).c_str(), "rb"));
-    if (!file || !ReadJobFile(file.get(), job, files)) {
-        ui.Message("Job file " + path + " is unreadable or has an invalid format", "Error",
-                   Buttons::Ok);
+    FilePtr file(std::fopen(platform::LocalPath(path).c_str(), "rbe"));
+    std::string why;
+    if (!file || !ReadJobFile(file.get(), job, files, &why)) {
+        ui.Message("Job file " + path + " is unreadable or has an invalid format" +
+                       (why.empty() ? "" : ": " + why),
+                   "Error", Buttons::Ok);
         return false;
     }
     return true;

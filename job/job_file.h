@@ -36,8 +36,10 @@ bool LoadJobFile(const std::string& path, JobDescription& job, Files& files,
                  platform::UserInterface& ui);
 
 // What LoadJobFile does with a file already open for reading, without
-// reporting: false, with job and files unchanged, when it is not a job file.
-bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files);
+// reporting: false, with job and files unchanged, when it is not a job file
+// (why, when given, then says what is wrong where there is more to say than that).
+// An empty entry is refused: it names nothing and would cost far more held than read.
+bool ReadJobFile(std::FILE* file, JobDescription& job, Files& files, std::string* why = nullptr);
 
 // Takes a legacy record (kLegacyRecordSize bytes) into the job: markers set,
 // fields copied and cut to fit, Server, ShareFolder and Reserved kept; files

@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "platform/smb.h"
 #include "platform/temp_name.h"
+#include "platform/text.h"
 
 namespace varnix::platform {
 
@@ -842,6 +843,19 @@ bool HoldsControlCharacter(std::string_view text) {
 }
 
 std::string ShareUnfitName(std::string_view name) {
+    // A share's names are Unicode: a byte that is no UTF-8 has no character there
+    // (the SMB library fails on it with an unrelated error).
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = Utf8SequenceLength(name, i);
+        if (n == 0) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(name[i]);
+            return std::string("its name is not UTF-8 text (byte 0x") + kHex[byte >> 4] +
+                   kHex[byte & 15] + " at " + std::to_string(i + 1) +
+                   "), which a share over SMB cannot carry";
+        }
+        i += n;
+    }
     // What Windows reserves in a name; a backslash would split it on the share.
     static constexpr std::string_view kReserved = "\\:*?\"<>|";
     for (const char c : name) {

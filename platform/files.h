@@ -154,8 +154,9 @@ inline constexpr const char* kHoldsTarget = "it holds the folder it would be cop
 // here but cannot be written into a request or a Windows file name.
 bool HoldsControlCharacter(std::string_view text);
 
-// Why a Windows share cannot carry name: a character Windows reserves
-// (\ : * ? " < > |) or a final dot or blank. Empty when it can. A mounted
+// Why a Windows share cannot carry name: bytes that are not UTF-8 text, a
+// character Windows reserves (\ : * ? " < > |) or a final dot or blank. Empty
+// when it can. A mounted
 // share is left to refuse such names itself: what it carries depends on the
 // mount (a local folder, or a cifs mount mapping them to other characters).
 std::string ShareUnfitName(std::string_view name);
@@ -166,10 +167,10 @@ std::string ShareUnfitName(std::string_view name);
 // ENOENT for a link leading nowhere, EINVAL for an entry neither file nor
 // folder, EILSEQ for a name with a control character or one a share over SMB
 // cannot carry). Every source is walked before anything is copied, so such an
-// entry leaves the target as it was; existing folders are merged. A missing target folder is created.
-// ConfirmReplace is given the local path of the target file. observer may be
-// null (no progress, existing targets are not replaced: a failure). failure,
-// when given, receives the entry and reason of any failure but a cancel.
+// entry leaves the target as it was; existing folders are merged. A missing target folder is
+// created. ConfirmReplace is given the local path of the target file. observer may be null (no
+// progress, existing targets are not replaced: a failure). failure, when given, receives the entry
+// and reason of any failure but a cancel.
 int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
              CopyObserver* observer, CopyFailure* failure = nullptr);
 

@@ -53,7 +53,9 @@ void ReapLater(pid_t pid) {
 
 // Starts args[0] (looked up in PATH) with its own process group and stdin from
 // /dev/null, without waiting for it. 0 or the error number of the start; the
-// process id goes to *started.
+// process id goes to *started. No descriptor but 0, 1 and 2 reaches it: not
+// ours (all close on exec) and not those libraries open without that flag (the
+// SMB library's connections, which would outlive the program in the child).
 int Spawn(const std::vector<std::string>& args, pid_t* started) {
     if (args.empty() || args[0].empty()) return ENOENT;
     std::vector<char*> argv;
@@ -70,26 +72,26 @@ int Spawn(const std::vector<std::string>& args, pid_t* started) {
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);  // the program may ignore it; the viewer must not inherit that
+    // The program may ignore them; the child must not inherit that.
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setpgroup(&attr, 0);  // a Ctrl-C for the program is not one for the viewer
     posix_spawnattr_setflags(
         &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (const int error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1)) {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        return error;
+    }
 
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (error == 0) *started = pid;
-    return error;
-}
-
-int StartDetached(const std::vector<std::string>& args) {
-    pid_t pid = 0;
-    const int error = Spawn(args, &pid);
-    if (error == 0) ReapLater(pid);
     return error;
 }
 
@@ -208,7 +210,14 @@ bool LabelDesignerInstalled() {
     return !command.empty() && ProgramFound(command[0]);
 }
 
-int StartLabelDesigner() { return StartDetached(LabelDesignerCommand()); }
+int StartProgram(const std::vector<std::string>& args) {
+    pid_t pid = 0;
+    const int error = Spawn(args, &pid);
+    if (error == 0) ReapLater(pid);
+    return error;
+}
+
+int StartLabelDesigner() { return StartProgram(LabelDesignerCommand()); }
 
 ViewerOutcome OpenWithViewer(const std::string& path) {
     std::string localPath = path;

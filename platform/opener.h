@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace varnix::platform {
 
@@ -32,6 +33,12 @@ ViewerOutcome OpenWithViewer(const std::string& path);
 // xdg-open said the file does not exist). One still running then counts as
 // success: browsers stay for as long as they show the page.
 int OpenAddress(const std::string& address);
+
+// Starts args[0] (found through PATH when it has no "/") with args, without
+// waiting for it, in a process group of its own, its standard input from
+// /dev/null and no descriptor of this process but standard output and error.
+// 0, or the error number of the start.
+int StartProgram(const std::vector<std::string>& args);
 
 // The label designer is the command in $VARNIX_LABEL_DESIGNER (its words split
 // at blanks, the first the program, found through PATH when it has no "/").

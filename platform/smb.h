@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/secret.h"
+
 // A server's share reached over SMB through Samba's client library, with no
 // mount: chosen when the network root is "smb://", so that LocalPath() maps
 // \\NAME\SHARE\rest to smb://NAME/SHARE/rest. The file services of files.h
@@ -24,7 +26,9 @@
 namespace varnix::platform {
 
 struct SmbCredentials {
-    std::string user, password, domain;
+    std::string user;
+    Secret password;
+    std::string domain;
 };
 
 // True for a path LocalPath() made of a UNC text while the network root is "smb://".
@@ -41,6 +45,11 @@ std::string SmbCredentialsPath();
 // write it (mode 0600 or 0400). nullopt with problem telling why (never the
 // password) when it cannot be used; nullopt and an empty problem when it is missing.
 std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path, std::string& problem);
+
+// The lines of a credentials file (path: its name for problem), as
+// ReadSmbCredentialsFile takes them once the file may be used.
+std::optional<SmbCredentials> ParseSmbCredentials(std::string_view content, const std::string& path,
+                                                  std::string& problem);
 
 // Credentials asked of the user (the window's password dialog); they take the
 // place of the file's. nullopt forgets them. Kept in memory only.

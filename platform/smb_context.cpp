@@ -1,6 +1,7 @@
 #include "platform/smb_context.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +11,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "platform/fd.h"
 #include "platform/keyring.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
@@ -33,8 +34,11 @@ std::mutex& StateMutex() {
 
 // Everything below is guarded by StateMutex().
 struct State {
-    SmbCredentials userCredentials;  // those of the last user context made
-    unsigned userGeneration = 0;     // a user context of an older one is dropped
+    // Those of the last user context made, shared by every slot's user context
+    // of this generation: one copy of the password, however many connections.
+    std::shared_ptr<const SmbCredentials> userCredentials;
+    std::string userName;         // of the last user context made, for a message
+    unsigned userGeneration = 0;  // a user context of an older one is dropped
     std::optional<SmbCredentials> given;
     // Asked for one share, or found in the keyring for it (by ShareKey).
     std::map<std::string, SmbCredentials> shareCredentials;
@@ -120,10 +124,11 @@ std::string ShareText(const std::string& url) {
     return text;
 }
 
-void Copy(char* buffer, int size, const std::string& text) {
+void Copy(char* buffer, int size, std::string_view text) {
     if (size <= 0) return;
-    std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(size) - 1);
-    buffer[size - 1] = '\0';
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), n);
+    std::memset(buffer + n, 0, static_cast<std::size_t>(size) - n);
 }
 
 void GuestAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize,
@@ -144,7 +149,7 @@ void UserAuth(SMBCCTX* context, const char* server, const char* share, char* wor
     if (!credentials) return;
     if (!credentials->domain.empty()) Copy(workgroup, workgroupSize, credentials->domain);
     Copy(user, userSize, credentials->user);
-    Copy(password, passwordSize, credentials->password);
+    Copy(password, passwordSize, credentials->password.view());
 }
 
 // The library's hooks for threads, as the pthread set it declares but does
@@ -265,7 +270,7 @@ std::mutex& CreationMutex() {
     return mutex;
 }
 
-SMBCCTX* NewContext(SmbCredentials* credentials) {
+SMBCCTX* NewContext(const SmbCredentials* credentials) {
     ThreadsReady();
     std::lock_guard creation(CreationMutex());
     auto call = smb::internal::CallLock();
@@ -277,7 +282,7 @@ SMBCCTX* NewContext(SmbCredentials* credentials) {
     smbc_setOptionFallbackAfterKerberos(context, 1);
     // A user whose password is refused must not go on as a guest unnoticed.
     smbc_setOptionNoAutoAnonymousLogin(context, credentials ? 1 : 0);
-    smbc_setOptionUserData(context, credentials);
+    smbc_setOptionUserData(context, const_cast<SmbCredentials*>(credentials));
     smbc_setFunctionAuthDataWithContext(context, credentials ? UserAuth : GuestAuth);
     smbc_setPort(context, static_cast<std::uint16_t>(smb::internal::SmbPort()));
     smbc_setTimeout(context, SmbTimeoutSeconds() * 1000);
@@ -298,9 +303,14 @@ void FreeContext(SMBCCTX*& context) {
     context = nullptr;
 }
 
+bool SameCredentials(const SmbCredentials& a, const SmbCredentials& b) {
+    return a.user == b.user && a.password.view() == b.password.view() && a.domain == b.domain;
+}
+
 // The user contexts of every slot are made anew at their next lease.
 void DropUserContext(State& state) {
     ++state.userGeneration;
+    state.userCredentials.reset();
     state.userShares.clear();
 }
 
@@ -338,11 +348,57 @@ bool SmbChosen() {
 
 std::string SmbCredentialsPath() { return ConfigFolder() + "smb-credentials"; }
 
+std::optional<SmbCredentials> ParseSmbCredentials(std::string_view content, const std::string& path,
+                                                  std::string& problem) {
+    problem.clear();
+    const auto trim = [](std::string_view text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        return text;
+    };
+    SmbCredentials credentials;
+    // Looked at in place: a line of the file is never copied, the password
+    // only into its Secret.
+    while (!content.empty()) {
+        const std::size_t end = std::min(content.find('\n'), content.size());
+        std::string_view line = content.substr(0, end);
+        content.remove_prefix(std::min(end + 1, content.size()));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string key = Lower(std::string(trim(line.substr(0, equals))));
+        const std::string_view value = line.substr(equals + 1);
+        if (key == "username" || key == "user")
+            credentials.user = std::string(value);
+        else if (key == "password" || key == "pass")
+            credentials.password.Assign(value);
+        else if (key == "domain")
+            credentials.domain = std::string(value);
+    }
+    // "user@domain" and "domain\user" name the domain too, as the mount tools take them.
+    if (credentials.domain.empty()) {
+        if (const std::size_t slash = credentials.user.find_first_of("\\/");
+            slash != std::string::npos) {
+            credentials.domain = credentials.user.substr(0, slash);
+            credentials.user.erase(0, slash + 1);
+        }
+    }
+    if (credentials.user.empty()) {
+        problem = "the credentials file " + path + " names no user (a username= line)";
+        return std::nullopt;
+    }
+    return credentials;
+}
+
 std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path,
                                                      std::string& problem) {
     problem.clear();
+    // Opened before it is looked at, so that what is judged is what is read;
+    // never waiting on a pipe put in its place.
+    internal::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         if (errno != ENOENT) problem = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
@@ -355,42 +411,29 @@ std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path,
                   " is not used: others may read it (it must belong to you, mode 0600 or 0400)";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    SmbCredentials credentials;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string key = line.substr(0, equals);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-        while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(0, 1);
-        const std::string value = line.substr(equals + 1);
-        key = Lower(key);
-        if (key == "username" || key == "user")
-            credentials.user = value;
-        else if (key == "password" || key == "pass")
-            credentials.password = value;
-        else if (key == "domain")
-            credentials.domain = value;
-    }
-    if (credentials.user.empty()) {
-        problem = "the credentials file " + path + " names no user (a username= line)";
-        return std::nullopt;
-    }
-    // "user@domain" and "domain\user" name the domain too, as the mount tools take them.
-    if (credentials.domain.empty()) {
-        if (const std::size_t slash = credentials.user.find_first_of("\\/");
-            slash != std::string::npos) {
-            credentials.domain = credentials.user.substr(0, slash);
-            credentials.user.erase(0, slash + 1);
+    constexpr std::size_t kMostRead = 64 * 1024;  // a few lines; anything far bigger is not one
+    Secret content;
+    char block[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            WipeMemory(block, sizeof block);
+            problem = "cannot read " + path + ": " + std::strerror(error);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.Append(std::string_view(block, static_cast<std::size_t>(n)));
+        if (content.size() > kMostRead) {
+            WipeMemory(block, sizeof block);
+            problem = "the credentials file " + path + " is not used: it is larger than " +
+                      std::to_string(kMostRead / 1024) + " KiB";
+            return std::nullopt;
         }
     }
-    return credentials;
+    WipeMemory(block, sizeof block);
+    return ParseSmbCredentials(content.view(), path, problem);
 }
 
 void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
@@ -479,7 +522,8 @@ struct Slot {
     bool busy = false;
     SMBCCTX* guest = nullptr;
     SMBCCTX* user = nullptr;
-    SmbCredentials userCredentials;  // those user was made with; the library keeps a pointer
+    // Those user was made with; the library keeps a pointer.
+    std::shared_ptr<const SmbCredentials> userCredentials;
     unsigned userGeneration = 0;
 };
 
@@ -533,6 +577,7 @@ SMBCCTX* Lease::ContextFor(const std::string& url, bool asUser) {
     if (slot_->user && slot_->userGeneration != state.userGeneration) {
         lock.unlock();
         FreeContext(slot_->user);
+        slot_->userCredentials.reset();
         lock.lock();
     }
     if (!slot_->user) {
@@ -544,11 +589,14 @@ SMBCCTX* Lease::ContextFor(const std::string& url, bool asUser) {
             return nullptr;
         }
         // Those of one share are found by the library's question for that share.
-        slot_->userCredentials = state.given.value_or(*credentials);
+        const SmbCredentials& chosen = state.given ? *state.given : *credentials;
+        if (!state.userCredentials || !SameCredentials(*state.userCredentials, chosen))
+            state.userCredentials = std::make_shared<const SmbCredentials>(chosen);
+        slot_->userCredentials = state.userCredentials;
+        state.userName = chosen.user;
         slot_->userGeneration = state.userGeneration;
-        state.userCredentials = slot_->userCredentials;
         lock.unlock();
-        slot_->user = NewContext(&slot_->userCredentials);
+        slot_->user = NewContext(slot_->userCredentials.get());
     }
     return slot_->user;
 }
@@ -579,7 +627,7 @@ void AccessGranted() { SetProblem({}); }
 void UserRefused(const std::string& url, bool writeRefused) {
     std::lock_guard lock(StateMutex());
     State& state = TheState();
-    std::string user = "the user " + state.userCredentials.user +
+    std::string user = "the user " + state.userName +
                        (state.given ? std::string() : " of " + SmbCredentialsPath());
     if (const auto own = state.shareCredentials.find(ShareKey(url));
         own != state.shareCredentials.end()) {

@@ -324,6 +324,7 @@ TEST_F(JobFileTest, BrokenFilesChangeNothing) {
     struct Case {
         const char* name;
         std::function<std::string()> bytes;  // nullopt-like: empty function means no file
+        std::string why = {};                // what the message adds, when it says more
     };
     const Case cases[] = {
         {"empty", [] { return std::string(); }},
@@ -333,7 +334,16 @@ TEST_F(JobFileTest, BrokenFilesChangeNothing) {
         {"negative count", [&] { return withCount(-1, ""); }},
         {"fewer entries than counted", [&] { return withCount(3, std::string("/a\0/b\0", 6)); }},
         {"entry without its end", [&] { return withCount(2, std::string("/a\0/b", 5)); }},
-        {"huge count", [&] { return withCount(INT_MAX, std::string("/a\0", 3)); }},
+        {"huge count", [&] { return withCount(INT_MAX, std::string("/a\0", 3)); },
+         ": it counts 2147483647 entries, more than its 3 bytes after the record can hold"},
+        {"an empty entry", [&] { return withCount(3, std::string("/a\0\0/b\0", 6)); },
+         ": entry 2 of 3 is empty"},
+        // Each would be a string of its own: gigabytes for a file of some megabytes.
+        {"a million empty entries", [&] { return withCount(1000000, std::string(1000000, '\0')); },
+         ": it counts 1000000 entries, more than its 1000000 bytes after the record can hold"},
+        {"empty entries among others",
+         [&] { return withCount(500000, std::string(1000000, '\0')); },
+         ": entry 1 of 500000 is empty"},
         {"legacy count above 99", [&] { return legacyWithCount(100); }},
         {"negative legacy count", [&] { return legacyWithCount(-1); }},
     };
@@ -347,7 +357,7 @@ TEST_F(JobFileTest, BrokenFilesChangeNothing) {
         EXPECT_EQ(Raw(job), before) << c.name;
         EXPECT_EQ(files, Files{"/kept"}) << c.name;
         ASSERT_EQ(caseUi.messages.size(), 1u) << c.name;
-        EXPECT_EQ(caseUi.messages[0].text, Unreadable(path)) << c.name;
+        EXPECT_EQ(caseUi.messages[0].text, Unreadable(path) + c.why) << c.name;
         EXPECT_EQ(caseUi.messages[0].caption, "Error");
         EXPECT_EQ(caseUi.messages[0].buttons, Buttons::Ok);
     }
@@ -361,6 +371,21 @@ TEST_F(JobFileTest, BrokenFilesChangeNothing) {
         EXPECT_EQ(Raw(job), before);
         EXPECT_EQ(caseUi.Texts(), std::vector<std::string>{Unreadable(path)});
     }
+}
+
+TEST_F(JobFileTest, ManyEntriesAcrossReadBlocksLoadWhole) {
+    // Entries of every length up to past a read block, cut at every place.
+    Files many;
+    for (int i = 0; i < 3000; ++i) many.push_back("/d/" + std::string(i % 97 + 1, 'a' + i % 26));
+    many.push_back("/long/" + std::string(200000, 'x'));
+    many.push_back("/last");
+    JobDescription job = NewJob();
+    const std::string path = Put(dir, "many.qjb", JobFileBytes(job, many));
+    JobDescription loaded = NewJob();
+    Files files;
+    ASSERT_TRUE(LoadJobFile(path, loaded, files, ui));
+    EXPECT_EQ(files, many);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(JobFileTest, ExtraBytesAfterTheEntriesAreIgnored) {

@@ -599,6 +599,13 @@ TEST(CopyTreeFaults, NamesAWindowsShareCannotCarry) {
         {"back\\slash", "its name holds \"\\\", which a Windows share cannot carry"},
         {"ends.", "its name ends with a dot, which a Windows share cannot carry"},
         {"ends ", "its name ends with a blank, which a Windows share cannot carry"},
+        // Bytes of another encoding (Latin-1 "café"), a cut sequence, an overlong one.
+        {"caf\xe9.txt",
+         "its name is not UTF-8 text (byte 0xE9 at 4), which a share over SMB cannot carry"},
+        {"a\xc3",
+         "its name is not UTF-8 text (byte 0xC3 at 2), which a share over SMB cannot carry"},
+        {"\xc0\xaf",
+         "its name is not UTF-8 text (byte 0xC0 at 1), which a share over SMB cannot carry"},
     };
     for (const auto& [name, why] : cases) EXPECT_EQ(ShareUnfitName(name), why) << name;
 

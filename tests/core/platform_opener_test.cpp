@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -221,6 +224,62 @@ TEST(LabelDesignerTest, StartsTheCommandDetachedAndCollectsIt) {
     EXPECT_EQ(out, pid + "\n--label\ndisc\n");
     EXPECT_TRUE(Eventually([&] { return ProcessGone(pid); }))
         << "designer " << pid << " not reaped";
+}
+
+// Descriptors opened as a library does that never asks for close-on-exec: a
+// file and a connected socket, as the SMB library's connection to a server is.
+class LeakedDescriptors {
+  public:
+    LeakedDescriptors() {
+        file_ = ::open("/dev/null", O_RDONLY);
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair_);
+    }
+    ~LeakedDescriptors() {
+        for (const int fd : {file_, pair_[0], pair_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    bool Valid() const { return file_ >= 0 && pair_[0] >= 0 && pair_[1] >= 0; }
+
+  private:
+    int file_ = -1;
+    int pair_[2] = {-1, -1};
+};
+
+// What tests/e2e/lib/list-fds found in the child: empty when it had none of ours.
+std::string ChildDescriptors(const TempDir& dir) {
+    EXPECT_TRUE(Eventually([&] { return fs::exists(dir / "fds"); }));
+    return ReadFile(dir / "fds");
+}
+
+TEST(ChildDescriptorsTest, NoDescriptorButTheStandardOnesReachesAChild) {
+    const std::string lister = VARNIX_SOURCE_DIR "/tests/e2e/lib/list-fds";
+    LeakedDescriptors leaked;
+    ASSERT_TRUE(leaked.Valid());
+    const struct {
+        const char* name;
+        std::function<bool()> start;
+    } starts[] = {
+        {"viewer",
+         [&] {
+             ScopedEnv viewer("VARNIX_VIEWER", lister);
+             return OpenWithViewer("/tmp/x.txt").Ok();
+         }},
+        {"opener",
+         [&] {
+             TempDir bin;
+             fs::create_symlink(lister, bin / "xdg-open");
+             ScopedEnv path("PATH", bin.path());
+             return OpenAddress("https://example.invalid/") > 32;
+         }},
+        {"program", [&] { return StartProgram({lister}) == 0; }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        TempDir dir;
+        ScopedEnv out("VARNIX_TEST_FDS", dir / "fds");
+        ASSERT_TRUE(start.start());
+        EXPECT_EQ(ChildDescriptors(dir), "");
+    }
 }
 
 }  // namespace

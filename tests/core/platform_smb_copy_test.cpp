@@ -198,5 +198,17 @@ TEST_F(SmbCopy, AFailureIsReportedOnceForTheFileThatFailed) {
     EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(SmbCopy, ANameThatIsNotUtf8IsNamedBeforeAnythingIsCopied) {
+    // Latin-1 "café": the library would fail on it with "Cannot allocate memory".
+    const fs::path odd = source_ / "d1" / "caf\xe9.txt";
+    Write(odd, "latin-1");
+    CopyFailure failure;
+    EXPECT_EQ(Copy(nullptr, &failure), EILSEQ);
+    EXPECT_EQ(failure.entry, odd.string());
+    EXPECT_EQ(failure.reason,
+              "its name is not UTF-8 text (byte 0xE9 at 4), which a share over SMB cannot carry");
+    EXPECT_FALSE(fs::exists(share_ / "Target"));
+}
+
 }  // namespace
 }  // namespace varnix::platform

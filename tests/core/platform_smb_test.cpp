@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "platform/network.h"
 #include "platform/paths.h"
+#include "platform/secret.h"
 #include "platform/smb.h"
 #include "temp_dir.h"
 
@@ -280,10 +282,47 @@ TEST_F(SmbCredentialsFile, IsRefusedWhenOthersMayReadItAndNeverShowsThePassword)
 
 TEST_F(SmbCredentialsFile, WithoutAUserOrMissingGivesNothing) {
     std::string problem;
-    EXPECT_FALSE(ReadSmbCredentialsFile(Write("password=x\n", 0600), problem));
-    EXPECT_NE(problem.find("names no user"), std::string::npos) << problem;
+    for (const char* text : {"password=x\n", "username=HOME\\\npassword=x\n"}) {
+        EXPECT_FALSE(ReadSmbCredentialsFile(Write(text, 0600), problem)) << text;
+        EXPECT_NE(problem.find("names no user"), std::string::npos) << problem;
+    }
     EXPECT_FALSE(ReadSmbCredentialsFile(dir_ / "missing", problem));
     EXPECT_EQ(problem, "");
+}
+
+TEST_F(SmbCredentialsFile, APasswordReadKeepsTheProcessFromBeingDumped) {
+    // A core file or a debugger of the same user would carry the password.
+    std::string problem;
+    ASSERT_TRUE(ReadSmbCredentialsFile(Write("username=jo\npassword=hunter2\n", 0600), problem))
+        << problem;
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+}
+
+TEST(SecretText, NoCopyOrMoveLeavesTheTextBehindInItsOwnStorage) {
+    // Short texts live inside the object, where no allocator sees them go.
+    for (const std::string_view text :
+         {std::string_view("hunter2"), std::string_view("a much longer pass phrase")}) {
+        SCOPED_TRACE(text);
+        const auto holds = [&](const void* at) {
+            const std::string_view bytes(static_cast<const char*>(at), sizeof(Secret));
+            return bytes.find(text.substr(0, 7)) != std::string_view::npos;
+        };
+        alignas(Secret) unsigned char storage[sizeof(Secret)];
+        auto* held = new (storage) Secret(text);
+        EXPECT_TRUE(*held == text);
+        Secret copy(*held);
+        Secret moved(std::move(*held));
+        EXPECT_TRUE(moved == text);
+        EXPECT_FALSE(holds(storage)) << "a moved-from secret keeps the text";
+        *held = copy;
+        EXPECT_TRUE(*held == text);
+        held->~Secret();
+        EXPECT_FALSE(holds(storage)) << "an ended secret keeps the text";
+        Secret assigned;
+        assigned = std::move(copy);
+        EXPECT_TRUE(assigned == text);
+        EXPECT_FALSE(holds(&copy));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,6 @@ export XDG_CONFIG_HOME="$work/config" VARNIX_TEST_SMB_COPY_FOLDER="$work/share"
 # Several at once, and one after another as with VARNIX_SMB_PARALLEL=1.
 for parallel in 8 1; do
     VARNIX_SMB_PARALLEL=$parallel expect_exit 0 "$core" --gtest_filter='SmbCopy.*'
-    grep -qF "[  PASSED  ] 4 tests" "$work/out" || fail "with $parallel in flight: $(cat "$work/out")"
+    grep -qF "[  PASSED  ] 5 tests" "$work/out" || fail "with $parallel in flight: $(cat "$work/out")"
 done
 echo "smb copy: ok"

@@ -84,6 +84,15 @@ submit PrintJob --type print --keep-files --print-file "$work/src/label.prn"
 echo tune >"$work/src/Grüße €.wav"
 submit Café --type audio --keep-files "$work/src/Grüße €.wav"
 [ -f "$share/PC7_Café/Data/Grüße €.wav" ] || fail "accented names in the share: $(ls -R "$share")"
+# A name in another encoding inside a data folder is named, with why, before
+# anything is copied (the library alone would say "Cannot allocate memory").
+mkdir -p "$work/src/latin"
+echo x >"$work/src/latin/caf"$'\xe9'".txt"
+expect_exit 0 "$varnix" new --name Latin --type data "$work/src/latin" -o "$work/Latin.qjb"
+expect_exit 1 "$varnix" submit "$work/Latin.qjb"
+grep -qF "$work/src/latin/caf" "$work/err" && grep -qF "its name is not UTF-8 text (byte 0xE9 at 4)" "$work/err" ||
+    fail "a name that is not UTF-8: $(cat "$work/err")"
+[ -e "$share/PC7_Latin.jrq" ] && fail "a request was placed for a job that could not be copied"
 ls -a "$share" | grep -q '\.tmp' && fail "a temporary file was left in the share: $(ls -a "$share")"
 
 expect_exit 0 "$varnix" status
@@ -109,6 +118,12 @@ mkdir -p "$work/tmp"
 TMPDIR="$work/tmp" VARNIX_VIEWER="$work/viewer" expect_exit 0 "$varnix" log
 for _ in $(seq 100); do [ -s "$work/viewed" ] && break; sleep 0.05; done
 grep -q "PC7_Long" "$work/viewed" || fail "the viewer was not shown the log"
+# The viewer is given no descriptor of the program's, its connection to the
+# share included (it would stay open as long as the viewer runs).
+VARNIX_TEST_FDS="$work/viewer-fds" TMPDIR="$work/tmp" VARNIX_VIEWER="$VARNIX_SOURCE/tests/e2e/lib/list-fds" \
+    expect_exit 0 "$varnix" log
+[ -f "$work/viewer-fds" ] || fail "the descriptor lister did not run"
+[ -s "$work/viewer-fds" ] && fail "the viewer was given descriptors: $(cat "$work/viewer-fds")"
 # The copy stays for a viewer that may read it later; one that failed needs it no more.
 compgen -G "$work/tmp/varnix-view-*" >/dev/null || fail "the copy of a viewer that started went at once"
 rm -f "$work/tmp"/varnix-view-*

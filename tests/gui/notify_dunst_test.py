@@ -29,7 +29,11 @@ import atspi_util as a  # noqa: E402
 VARNIX, TESTSERVER, CLIENT = a.VARNIX, a.TESTSERVER, a.CLIENT
 
 work = tempfile.mkdtemp(prefix="varnix-notify-")
-env = a.scratch_env(work, VARNIX_CLIENT=CLIENT)
+# The window program the agent starts is first shown to write down the
+# descriptors it was given (none of the agent's).
+LIST_FDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "lib", "list-fds")
+env = a.scratch_env(work, VARNIX_CLIENT=LIST_FDS, VARNIX_TEST_FDS_THEN=CLIENT,
+                    VARNIX_TEST_FDS=os.path.join(work, "client-fds"))
 processes = []
 
 DUNSTRC = """
@@ -170,6 +174,10 @@ def main():
     app = a.find_app("VarnixClient", timeout=30)
     dialog = a.find(app, name="Status of Current Server...", showing_only=True, timeout=30)
     a.find(dialog, name_contains="\\\\SRV", timeout=20)
+    with open(env["VARNIX_TEST_FDS"]) as f:
+        given = f.read()
+    if given:
+        raise AssertionError("the agent gave the window program descriptors: %r" % given)
     print("PASS")
 
 

@@ -26,7 +26,9 @@ import atspi_util as a  # noqa: E402
 VARNIX, TESTSERVER, CLIENT = a.VARNIX, a.TESTSERVER, a.CLIENT
 
 work = tempfile.mkdtemp(prefix="varnix-gui-")
-env = a.scratch_env(work, VARNIX_VIEWER="true")
+# The viewer writes down the descriptors it was given (none of the program's).
+LIST_FDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "lib", "list-fds")
+env = a.scratch_env(work, VARNIX_VIEWER=LIST_FDS, VARNIX_TEST_FDS=os.path.join(work, "viewer-fds"))
 settings = os.path.join(work, "data", "VarnixClient.ini")
 processes = []
 
@@ -109,6 +111,14 @@ def main():
     a.wait_for(lambda: focused_job(table) is None, 10, "the focus off the list")
     table.queryComponent().grabFocus()
     a.wait_for(lambda: focused_job(table) == "PC7_Second", 10, "the selected job focused")
+    # The log's viewer is started with no descriptor of the window program's.
+    a.click(a.find(dialog, role="push button", name="Server Log..."))
+    fds = env["VARNIX_TEST_FDS"]
+    a.wait_for(lambda: os.path.exists(fds), 30, "the log's viewer started")
+    with open(fds) as f:
+        given = f.read()
+    if given:
+        raise AssertionError("the viewer was given descriptors: %r" % given)
     a.click(a.find(dialog, role="push button", name="Close"))
     a.wait_gone(app, name="Status of Current Server...")
 

@@ -43,7 +43,7 @@ void SmbPasswordDialogTest::showsWhyAndHidesThePassword() {
     const auto credentials = dialog.Credentials();
     QVERIFY(credentials);
     QCOMPARE(QString::fromStdString(credentials->user), QStringLiteral("jo"));
-    QCOMPARE(QString::fromStdString(credentials->password), QStringLiteral(" se cret "));
+    QCOMPARE(QString::fromUtf8(credentials->password.c_str()), QStringLiteral(" se cret "));
     QCOMPARE(QString::fromStdString(credentials->domain), QStringLiteral("OFFICE"));
 }
 
@@ -106,7 +106,7 @@ void SmbPasswordDialogTest::remembersInTheKeyringOnlyWhenTicked() {
         const auto kept = platform::KeyringFind("SRV2/VarnixJobsNW");
         QVERIFY(kept);
         QCOMPARE(QString::fromStdString(kept->user), QStringLiteral("kim"));
-        QCOMPARE(QString::fromStdString(kept->password), QStringLiteral("typed pw"));
+        QCOMPARE(QString::fromUtf8(kept->password.c_str()), QStringLiteral("typed pw"));
     }
 }
 
