@@ -165,8 +165,14 @@ void CStatusDlg::OnListClick() { Request(kDetailsPart); }
 void CStatusDlg::OnAbort() {
     const int mark = SelectionMark();
     if (mark < 0) return;
-    RequestAbort(KeyOf(list_->topLevelItem(mark)), job_, statusPath_, services_.GetUi(),
-                 services_.GetClock());
+    const QTreeWidgetItem* row = list_->topLevelItem(mark);
+    // The row selected may be another computer's job, picked when the dialog opened.
+    const std::string question =
+        QStringLiteral("Abort %1, sent by %2, %3?")
+            .arg(row->text(kNameColumn), row->text(kClientColumn), row->text(kStatusColumn))
+            .toStdString();
+    if (services_.GetUi().AskDefaultNo(question, "Alert") != platform::Answer::Yes) return;
+    RequestAbort(KeyOf(row), job_, statusPath_, services_.GetUi(), services_.GetClock());
 }
 
 void CStatusDlg::OnServerLog() {

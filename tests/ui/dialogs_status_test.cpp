@@ -359,12 +359,22 @@ class StatusDialogTest : public QObject {
         QVERIFY(QDir(root_->path() + "/SRV/VarnixJobsNW").entryList({"*.qzm"}).isEmpty());
         QVERIFY(ui_->Messages().empty());
 
+        // Another computer's job: asked by name, client and state; No keeps it.
         dialog->List()->topLevelItem(1)->setSelected(true);
+        ui_->QueueAnswer(platform::Answer::No);
+        res::ControlAs<QPushButton>(dialog.get(), 1046)->click();
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        QCOMPARE(ui_->LastText(), std::string("Abort PC2_Beta, sent by PC2, Waiting?"));
+        QCOMPARE(ui_->Messages().back().buttons, platform::Buttons::YesNo);
+        QVERIFY(QDir(root_->path() + "/SRV/VarnixJobsNW").entryList({"*.qzm"}).isEmpty());
+
+        ui_->QueueAnswer(platform::Answer::Yes);
         res::ControlAs<QPushButton>(dialog.get(), 1046)->click();
         QCOMPARE(ReadAll(message), QByteArray("Message=Abort\r\nClientID=PC1\r\n"));
-        QVERIFY(ui_->Messages().empty());
+        QCOMPARE(ui_->Messages().size(), std::size_t(2));
 
         // Still waiting in the share: the second abort is refused.
+        ui_->QueueAnswer(platform::Answer::Yes);
         res::ControlAs<QPushButton>(dialog.get(), 1046)->click();
         QCOMPARE(ui_->LastText(),
                  std::string("This job is already in the process of being aborted."));
