@@ -153,6 +153,27 @@ bool PlaceSampleLabel(const JobDescription& job, const Placement& place, ShareCl
     return true;
 }
 
+// What the print step will copy, looked for before anything is made or copied:
+// the message of the first that is missing.
+std::optional<std::string> MissingPrintSource(const JobDescription& job, bool onServer) {
+    if (!job.PrintEnabled) return std::nullopt;
+    const auto missing = [](const std::string& file) -> std::optional<std::string> {
+        if (platform::EntryExists(file)) return std::nullopt;
+        return FormatText("Failed to copy %s to the server.\nThe job will not be submitted.",
+                          file);
+    };
+    if (job.UseLabelText) {
+        const std::optional<std::string> folder = platform::ReadRegistryDataPath();
+        if (!folder || folder->empty()) return "Error Finding Default Print File";
+        if (auto message = missing(*folder + kSampleDesign)) return message;
+        return missing(*folder + kSampleMerge);
+    }
+    if (onServer) return std::nullopt;
+    if (auto message = missing(GetField(job.PrintLabel))) return message;
+    const std::string merge = GetField(job.MergeFile);
+    return merge.empty() ? std::nullopt : missing(merge);
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> FindImageParts(const std::string& imagePath, int limit) {
@@ -215,6 +236,8 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
                                             file, why));
         }
     }
+
+    if (const auto missing = MissingPrintSource(job, onServer)) return Error(ui, *missing);
 
     // Known before anything is copied, so a failure leaves nothing in the share.
     // Held while the submission lives; removed once placed or given up.
