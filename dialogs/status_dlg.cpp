@@ -247,19 +247,8 @@ void CStatusDlg::Relayout() {
         if (def && def->id == res::kNoId && def->kind == res::ControlKind::GroupBox)
             res::PlaceGrown(control, growth, res::Anchor{res::kNoId, 0, 0, 1, 1});  // "Jobs"
     }
-    // The columns keep their shares of the list's width, kept exact so that a
-    // drag's many steps lose nothing to rounding; a width the user set counts anew.
-    if (list_ && before > 0 && list_->viewport()->width() != before) {
-        const double scale = double(list_->viewport()->width()) / before;
-        columnWidths_.resize(static_cast<std::size_t>(list_->columnCount()));
-        for (int column = 0; column < list_->columnCount(); ++column) {
-            double& exact = columnWidths_[static_cast<std::size_t>(column)];
-            if (std::lround(exact) != list_->columnWidth(column))
-                exact = list_->columnWidth(column);
-            exact *= scale;
-            list_->setColumnWidth(column, static_cast<int>(std::lround(exact)));
-        }
-    }
+    // The columns keep their shares of the list's width.
+    if (list_) columnShares_.Scale(list_, before, list_->viewport()->width());
 }
 
 void CStatusDlg::resizeEvent(QResizeEvent* e) {

@@ -1,10 +1,13 @@
 #include "res/bitmaps.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <algorithm>
 
@@ -65,8 +68,8 @@ constexpr char kHoverInk[] = "#1660c8";
 // picture beneath each. Mnemonics are unique among what one screen shows.
 constexpr ButtonBitmaps kButtons[] = {
     {102, 1021, 174, 174, 173, "Set &Options"}, {102, 1101, 169, 169, 170, "&Back"},
-    {102, 1107, 172, 220, 171, "Ne&xt"},        {102, 1031, 177, 177, 175, "Get &Status"},
-    {102, 1123, 200, 200, 202, "&New Job"},     {102, 1103, 166, 166, 165, "&Data Job"},
+    {102, 1107, 172, 220, 171, "&Next"},        {102, 1031, 177, 177, 175, "Get &Status"},
+    {102, 1123, 200, 200, 202, "Ne&w Job"},     {102, 1103, 166, 166, 165, "&Data Job"},
     {102, 1105, 178, 178, 179, "&Audio Job"},   {102, 1104, 181, 181, 180, "&Image Job"},
     {102, 1106, 183, 183, 182, "&Print Job"},   {102, 1117, 198, 198, 197, "Open &Job"},
     {140, 1053, 188, 188, 187, "B&rowse..."},   {140, 1007, 205, 205, 206, "Design &Label"},
@@ -90,12 +93,76 @@ const BitmapDef* Find(int number) {
     return nullptr;
 }
 
+// The words, with their mnemonic marker, of the button whose pictures are that
+// drawing; for the words under a job-type button, that button's.
+QString MnemonicWordsOf(const char* drawing) {
+    const auto drawnBy = [drawing](int number) {
+        const BitmapDef* def = Find(number);
+        return def && qstrcmp(def->drawing, drawing) == 0;
+    };
+    for (const ButtonBitmaps& b : kButtons) {
+        if (drawnBy(b.normal) || drawnBy(b.hover)) return QString::fromUtf8(b.words);
+    }
+    for (const PictureText& p : kPictureWords) {
+        if (!drawnBy(p.number)) continue;
+        for (const ButtonBitmaps& b : kButtons) {
+            QString words = QString::fromUtf8(b.words);
+            if (words.remove(QLatin1Char('&')) == QLatin1String(p.words))
+                return QString::fromUtf8(b.words);
+        }
+    }
+    return {};
+}
+
+// Underlines the mnemonic letter where the drawing writes it, as a caption's
+// letter is underlined, so the key can be found on a picture too.
+QByteArray WithMnemonicUnderlined(QByteArray svg, const QString& words) {
+    const qsizetype marker = words.indexOf(QLatin1Char('&'));
+    if (marker < 0 || marker + 1 >= words.size()) return svg;
+    QString plain = words;
+    plain.remove(marker, 1);
+    static const QRegularExpression textElement(
+        QStringLiteral(R"(<text x="([\d.]+)" y="([\d.]+)"[^>]*font-size="([\d.]+)" )"
+                       R"(fill="([^"]+)" text-anchor="(\w+)">([^<]+)</text>)"));
+    const QString text = QString::fromUtf8(svg);
+    for (auto it = textElement.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString content = m.captured(6);
+        // The drawn words may be split over lines: the line holding the letter.
+        const qsizetype at = plain.indexOf(content);
+        if (at < 0 || marker < at || marker >= at + content.size()) continue;
+        const double size = m.captured(3).toDouble();
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(100);
+        const QFontMetricsF metrics(font);
+        const double scale = size / 100;
+        const double whole = metrics.horizontalAdvance(content) * scale;
+        double left = m.captured(1).toDouble();
+        if (m.captured(5) == QLatin1String("middle")) left -= whole / 2;
+        if (m.captured(5) == QLatin1String("end")) left -= whole;
+        const qsizetype index = marker - at;
+        const double x = left + metrics.horizontalAdvance(content.left(index)) * scale;
+        const double width = metrics.horizontalAdvance(content.mid(index, 1)) * scale;
+        const QString line =
+            QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" fill="%5"/>)")
+                .arg(x + 0.5)
+                .arg(m.captured(2).toDouble() + size * 0.12)
+                .arg(width - 1)
+                .arg(std::max(1.2, size * 0.09))
+                .arg(m.captured(4));
+        svg.replace("</svg>", line.toUtf8() + "</svg>");
+        break;
+    }
+    return svg;
+}
+
 QByteArray Drawing(const char* name, Look look) {
     static const bool initialised = (InitArt(), true);
     (void)initialised;
     QFile file(QStringLiteral(":/varnix/art/%1.svg").arg(QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray svg = file.readAll();
+    QByteArray svg = WithMnemonicUnderlined(file.readAll(), MnemonicWordsOf(name));
     if (look == Look::Hover) {
         svg.replace(kInk, kHoverInk);
         // Parts drawn only while the pointer is over the button.

@@ -190,7 +190,7 @@ constexpr ControlDef kFilesPage[] = {
     {1109, K::Edit, {1, 22, 251, 15}, "", s::MultiLine | kEdit},
     {1110, K::PushButton, {263, 22, 41, 17}, "B&rowse...", kButton},
     {1174, K::PushButton, {0, 162, 59, 13}, "Move Track &Up...", kButton},
-    {1175, K::PushButton, {59, 162, 68, 13}, "Move Track Do&wn...", kButton},
+    {1175, K::PushButton, {59, 162, 68, 13}, "Move Track &Down...", kButton},
     {1189, K::StaticText, {133, 164, 46, 11}, "Files/Folders:", s::None, 0, 106},
     {1190, K::StaticText, {178, 164, 29, 10}, "0"},
     {1064, K::StaticText, {215, 164, 44, 9}, "Size of Data:", s::None, 0, 1139},

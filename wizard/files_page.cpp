@@ -31,7 +31,7 @@ namespace varnix {
 namespace {
 constexpr int kInstruction = 1111;
 constexpr int kList = 1062;
-constexpr int kImagePath = 1109;
+constexpr int kImagePath = CFilesPage::kImageField;
 constexpr int kBrowseImage = 1110;
 constexpr int kTrackUp = 1174;
 constexpr int kTrackDown = 1175;

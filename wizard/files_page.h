@@ -41,6 +41,7 @@ class CFilesPage : public CWizardPage {
     Q_OBJECT
   public:
     static constexpr int kPageId = 139;
+    static constexpr int kImageField = 1109;
 
     // Commands of menu 136 and accelerator table 137.
     static constexpr int kAddFiles = 32777;

@@ -24,6 +24,7 @@
 #include "res/strings.h"
 #include "res/templates.h"
 #include "res/tools/window_frame.h"
+#include "res/outline_style.h"
 
 using namespace varnix::res;
 
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
         }
     }
     if (QStyle* style = QStyleFactory::create(styleName)) QApplication::setStyle(style);
+    res::UseOutlinedControls();
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
         return 1;

@@ -372,6 +372,59 @@ class WizardTest : public QObject {
         }
     }
 
+    // Before the submit page New Job asks only when it would drop something,
+    // and keeps the job unless told Yes.
+    void startOverBeforeTheSubmitPage_data() {
+        QTest::addColumn<QString>("held");  // what the page holds
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("empty files page") << "nothing" << int(Answer::Yes) << false;
+        QTest::newRow("files, No") << "files" << int(Answer::No) << true;
+        QTest::newRow("files, Yes") << "files" << int(Answer::Yes) << true;
+        QTest::newRow("image path typed") << "image" << int(Answer::No) << true;
+        QTest::newRow("empty print page") << "print only" << int(Answer::Yes) << false;
+        QTest::newRow("label typed") << "label" << int(Answer::No) << true;
+        QTest::newRow("files on the print page") << "files, print" << int(Answer::No) << true;
+    }
+    void startOverBeforeTheSubmitPage() {
+        QFETCH(QString, held);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        auto wizard = StartedWizard();
+        if (held == "files" || held == "files, print") {
+            QVERIFY(wizard->LoadJob(WriteJob("two.qjb", Data, {"/data/a.txt", "/data/dir"})));
+            if (held == "files, print") wizard->OnNext();
+        } else if (held == "image") {
+            wizard->OnJobType(Image);
+            res::SetWindowText(res::Control(&wizard->FilesPage(), CFilesPage::kImageField),
+                               "/data/disc.iso");
+        } else if (held == "nothing") {
+            wizard->OnJobType(Data);
+        } else {
+            wizard->OnPrintOnly();
+            if (held == "label")
+                res::SetWindowText(res::Control(&wizard->PrintPage(), CPrintPage::kLabelText),
+                                   "Summer party");
+        }
+        const int page = wizard->CurrentPageId();
+        ui_->QueueAnswer(Answer(answer));
+        wizard->OnStartOver();
+        QCOMPARE(ui_->Messages().size(), std::size_t(asked ? 1 : 0));
+        if (asked) {
+            QCOMPARE(ui_->Messages()[0].caption, std::string("Alert"));
+            QCOMPARE(ui_->Messages()[0].buttons, Buttons::YesNo);
+        }
+        if (Answer(answer) == Answer::Yes || !asked) {
+            VerifyJobTypeScreen(*wizard);
+            QVERIFY(wizard->FileList().empty());
+        } else {
+            QCOMPARE(wizard->CurrentPageId(), page);
+            QVERIFY(wizard->PrintPage().isVisible() || wizard->FilesPage().isVisible());
+            if (held.startsWith("files")) QVERIFY(!wizard->FileList().empty() ||
+                                                  wizard->FilesPage().RowCounter() > 0);
+        }
+    }
+
     void startOverSavesTheJobWhenAskedTo() {
         auto wizard = WizardOnSubmitPage();
         const std::string saved = dir_->filePath("again.qjb").toStdString();
