@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "job/job_file.h"
+#include "job/names.h"
 #include "job/submit.h"
 #include "job/text_numbers.h"
 #include "platform/clock.h"
@@ -146,6 +147,12 @@ bool CSubmitPage::Submit(bool disableButtons) {
     const std::optional<SubmitEdits> read = ReadEdits();
     if (!read) return false;
     const SubmitEdits& edits = *read;
+    // A job without a server is told so, not asked about that server being offline.
+    if (const auto noServer = UnsafeShareRootMessage(
+            GetField(job_.Server), GetField(job_.ShareFolder), kChooseServerInWindow)) {
+        ui_->Message(*noServer, "Error", platform::Buttons::Ok);
+        return false;
+    }
     const std::optional<std::string> computer =
         computerName_ ? computerName_() : platform::ComputerName();
     platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();

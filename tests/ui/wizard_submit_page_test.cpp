@@ -19,6 +19,7 @@
 #include "helpers/scripted_ui.h"
 #include "helpers/test_clock.h"
 #include "job/job_file.h"
+#include "job/names.h"
 #include "res/basic_controls.h"
 #include "res/dialog_builder.h"
 #include "server/pending_jobs.h"
@@ -344,6 +345,16 @@ class SubmitPageTest : public QObject {
         SetField(page_->Job().JobID, "");
         page_->OnPageShown();
         QCOMPARE(Text(CSubmitPage::kJobName), QString("Job0"));
+    }
+
+    // With no server chosen nothing is online: that is told, and nothing asked.
+    void noServerIsToldFirst() {
+        ShowDataJob();
+        SetField(page_->Job().Server, "Unknown");
+        QVERIFY(!page_->OnGo());
+        QCOMPARE(ui_->Messages().size(), size_t(1));
+        QCOMPARE(ui_->LastText(), NoServerMessage(kChooseServerInWindow));
+        QVERIFY(!page_->OfflineAsked());
     }
 
     void offlineQuestionOncePerRun() {
