@@ -118,6 +118,12 @@ bool CFilesPage::OnInitDialog() {
     icons_.clear();
     for (const QPixmap& picture : res::LoadImageList(kIconBitmap, 16)) icons_ << QIcon(picture);
     res::EnableToolTips(this);
+    // A path typed in is something to burn, as one browsed to is.
+    if (auto* image = res::ControlAs<QPlainTextEdit>(this, kImagePath)) {
+        connect(image, &QPlainTextEdit::textChanged, this, [this, image] {
+            if (job_.JobType == Image) EnableNext(!image->toPlainText().trimmed().isEmpty());
+        });
+    }
     if (CDropListCtrl* list = List()) {
         const int width = list->contentsRect().width();
         const int narrow = static_cast<int>(width * 0.2);

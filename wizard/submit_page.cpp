@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "job/job_file.h"
 #include "job/names.h"
@@ -62,7 +63,16 @@ bool CSubmitPage::OnInitDialog() {
     SetTemplateTexts(this);
     res::EnableToolTips(this);
     SetTemplateButtonBitmaps(this);
-    if (auto* name = res::ControlAs<QLineEdit>(this, kJobName)) name->setMaxLength(kMaxJobName);
+    if (auto* name = res::ControlAs<QLineEdit>(this, kJobName)) {
+        name->setMaxLength(kMaxJobName);
+        // A key that does nothing says why.
+        connect(name, &QLineEdit::inputRejected, this, [name] {
+            QToolTip::showText(name->mapToGlobal(QPoint(0, name->height())),
+                               QStringLiteral("A job name has at most %1 characters.")
+                                   .arg(kMaxJobName),
+                               name);
+        });
+    }
     if (auto* save = res::ControlAs<QPushButton>(this, kSaveButton))
         connect(save, &QPushButton::clicked, this, [this] { SaveJobFile(); });
     if (auto* go = res::ControlAs<QPushButton>(this, kGoButton))
@@ -87,6 +97,8 @@ void CSubmitPage::OnPageShown() {
     std::string name = GetField(job_.JobID);
     if (name.empty()) name = "Job" + std::to_string(jobNameCounter_);
     res::SetWindowText(res::Control(this, kJobName), res::FromSystem(name));
+    // Typing replaces the name offered rather than adding to it.
+    if (auto* edit = res::ControlAs<QLineEdit>(this, kJobName)) edit->selectAll();
 }
 
 std::string CSubmitPage::StatusFilePath() const {

@@ -396,10 +396,14 @@ class FilesPageTest : public QObject {
         QCOMPARE(f.Text(1190), QString("0"));
     }
 
-    void typedImagePathIsKeptButDoesNotEnableNext() {
+    void typedImagePathEnablesNextAndIsKept() {
         Fixture f(Image);
-        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
         QVERIFY(!f.next.isEnabled());
+        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
+        QVERIFY(f.next.isEnabled());
+        res::SetWindowText(res::Control(&f.page, 1109), " ");
+        QVERIFY(!f.next.isEnabled());
+        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
         f.page.SaveToJob(f.files);
         QCOMPARE(GetField(f.page.Job().ImageFile), std::string("/typed/disc.iso"));
         QVERIFY(f.files.empty());

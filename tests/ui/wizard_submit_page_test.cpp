@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -193,10 +194,13 @@ class SubmitPageTest : public QObject {
             spin->StepBy(-1);
             QCOMPARE(Text(c.edit), QString::number(c.lower));
         }
+        // The name offered is selected: typing replaces it.
         auto* name = res::ControlAs<QLineEdit>(page_, CSubmitPage::kJobName);
-        name->clear();
+        QCOMPARE(name->selectedText(), QString("Job0"));
         QTest::keyClicks(name, QString(40, QChar('n')));
         QCOMPARE(name->text(), QString(31, QChar('n')));
+        // The keys past the last are refused with a word why.
+        QTRY_COMPARE(QToolTip::text(), QString("A job name has at most 31 characters."));
     }
 
     void goSubmitsWithTheButtonsOff() {
