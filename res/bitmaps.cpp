@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <optional>
 
 // The pictures are compiled into this static library; their initialiser has to
 // be referenced, or the linker leaves it out.
@@ -114,16 +115,20 @@ QString MnemonicWordsOf(const char* drawing) {
     return {};
 }
 
-// Underlines the mnemonic letter where the drawing writes it, as a caption's
-// letter is underlined, so the key can be found on a picture too.
-QByteArray WithMnemonicUnderlined(QByteArray svg, const QString& words) {
+// Where the drawing writes the words' mnemonic letter: the line under it, and
+// the ink of its words.
+struct Underline {
+    QRectF rect;
+    QString fill;
+};
+std::optional<Underline> FindUnderline(const QByteArray& svg, const QString& words) {
     const qsizetype marker = words.indexOf(QLatin1Char('&'));
-    if (marker < 0 || marker + 1 >= words.size()) return svg;
+    if (marker < 0 || marker + 1 >= words.size()) return std::nullopt;
     QString plain = words;
     plain.remove(marker, 1);
     static const QRegularExpression textElement(
-        QStringLiteral(R"(<text x="([\d.]+)" y="([\d.]+)"[^>]*font-size="([\d.]+)" )"
-                       R"(fill="([^"]+)" text-anchor="(\w+)">([^<]+)</text>)"));
+        QString::fromLatin1(R"(<text x="([\d.]+)" y="([\d.]+)"[^>]*font-size="([\d.]+)" )"
+                            R"(fill="([^"]+)" text-anchor="(\w+)">([^<]+)</text>)"));
     const QString text = QString::fromUtf8(svg);
     for (auto it = textElement.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -144,25 +149,41 @@ QByteArray WithMnemonicUnderlined(QByteArray svg, const QString& words) {
         const qsizetype index = marker - at;
         const double x = left + metrics.horizontalAdvance(content.left(index)) * scale;
         const double width = metrics.horizontalAdvance(content.mid(index, 1)) * scale;
-        const QString line =
-            QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" fill="%5"/>)")
-                .arg(x + 0.5)
-                .arg(m.captured(2).toDouble() + size * 0.12)
-                .arg(width - 1)
-                .arg(std::max(1.2, size * 0.09))
-                .arg(m.captured(4));
-        svg.replace("</svg>", line.toUtf8() + "</svg>");
-        break;
+        return Underline{QRectF(x + 0.5, m.captured(2).toDouble() + size * 0.12, width - 1,
+                                std::max(1.2, size * 0.09)),
+                         m.captured(4)};
     }
+    return std::nullopt;
+}
+
+QByteArray ArtFile(const char* name) {
+    static const bool initialised = (InitArt(), true);
+    (void)initialised;
+    QFile file(QStringLiteral(":/varnix/art/%1.svg").arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Underlines the mnemonic letter where the drawing writes it, as a caption's
+// letter is underlined, so the key can be found on a picture too.
+QByteArray WithMnemonicUnderlined(QByteArray svg, const QString& words) {
+    const std::optional<Underline> underline = FindUnderline(svg, words);
+    if (!underline) return svg;
+    const QRectF& r = underline->rect;
+    const QString line =
+        QString::fromLatin1(R"(<rect x="%1" y="%2" width="%3" height="%4" fill="%5"/>)")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .arg(underline->fill);
+    svg.replace("</svg>", line.toUtf8() + "</svg>");
     return svg;
 }
 
 QByteArray Drawing(const char* name, Look look) {
-    static const bool initialised = (InitArt(), true);
-    (void)initialised;
-    QFile file(QStringLiteral(":/varnix/art/%1.svg").arg(QLatin1String(name)));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray svg = WithMnemonicUnderlined(file.readAll(), MnemonicWordsOf(name));
+    QByteArray svg = ArtFile(name);
+    if (svg.isEmpty()) return {};
+    svg = WithMnemonicUnderlined(svg, MnemonicWordsOf(name));
     if (look == Look::Hover) {
         svg.replace(kInk, kHoverInk);
         // Parts drawn only while the pointer is over the button.
@@ -314,6 +335,14 @@ const ButtonBitmaps* FindButtonBitmaps(int dialog, int control) {
         if (b.dialog == dialog && b.control == control) return &b;
     }
     return nullptr;
+}
+
+QRectF MnemonicUnderline(int number) {
+    const BitmapDef* def = Find(number);
+    if (!def) return {};
+    const std::optional<Underline> underline =
+        FindUnderline(ArtFile(def->drawing), MnemonicWordsOf(def->drawing));
+    return underline ? underline->rect : QRectF();
 }
 
 QString PictureWords(int number) {

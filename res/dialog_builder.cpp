@@ -337,8 +337,12 @@ void UpdateAccessibleName(QWidget* control) {
         return;
     }
     QString name;
-    if (NamedByOwnText(def->kind) && LabelOf(control)) {
-        // A value beside its caption speaks both: "Time Started: 10:02".
+    if (NamedByOwnText(def->kind) && qobject_cast<QLabel*>(LabelOf(control))) {
+        // A caption label speaks itself, and for the value as its label: the
+        // value's name is its own text, or a screen reader says the caption twice.
+        name = WindowText(control).simplified();
+    } else if (NamedByOwnText(def->kind) && LabelOf(control)) {
+        // A value in a frame speaks the frame's caption too: "Server \\SRV".
         name = WithoutMnemonic(WindowText(LabelOf(control))).simplified() + QLatin1Char(' ') +
                WindowText(control).simplified();
         name = name.trimmed();
@@ -863,6 +867,8 @@ void OrderTabsByPlace(QWidget* window) {
 
 void NameByLabel(QWidget* label, QWidget* control) {
     if (!label || !control) return;
+    // A caption label is the value's label to a screen reader.
+    if (auto* l = qobject_cast<QLabel*>(label); l && !l->buddy()) l->setBuddy(control);
     control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
     QVariantList named = label->property(kLabelledProperty).toList();
     named << QVariant::fromValue<QObject*>(control);
