@@ -206,6 +206,15 @@ std::optional<std::vector<std::string>> FindImageParts(const std::string& imageP
     return parts;
 }
 
+std::string ClaimFailureMessage(const Placement& place, const std::string& claimPath, int error) {
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        return FormatText("The server's share %s cannot be written from this computer (%s). "
+                          "Ask for write access to it, or choose another server.",
+                          place.shareRoot, std::string(std::strerror(error)));
+    }
+    return FormatText("Error Claiming Job: %s (%s)", claimPath, std::string(std::strerror(error)));
+}
+
 bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
                SubmitContext& ctx) {
     platform::UserInterface& ui = ctx.ui;
@@ -275,8 +284,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
                            "try again.",
                            place.jobKey, claim.owner(), claim.path()));
         case JobClaim::State::Failed:
-            return Error(ui, FormatText("Error Claiming Job: %s (%s)", claim.path(),
-                                        std::string(std::strerror(claim.error()))));
+            return Error(ui, ClaimFailureMessage(place, claim.path(), claim.error()));
     }
     RemoveStaleRequestCopies(place.shareRoot, GetField(job.ClientID));
 

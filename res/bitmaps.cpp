@@ -127,8 +127,8 @@ std::optional<Underline> FindUnderline(const QByteArray& svg, const QString& wor
     QString plain = words;
     plain.remove(marker, 1);
     static const QRegularExpression textElement(
-        QString::fromLatin1(R"(<text x="([\d.]+)" y="([\d.]+)"[^>]*font-size="([\d.]+)" )"
-                            R"(fill="([^"]+)" text-anchor="(\w+)">([^<]+)</text>)"));
+        QString::fromLatin1(R"re(<text x="([\d.]+)" y="([\d.]+)"[^>]*font-size="([\d.]+)" )re"
+                            R"re(fill="([^"]+)" text-anchor="(\w+)">([^<]+)</text>)re"));
     const QString text = QString::fromUtf8(svg);
     for (auto it = textElement.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

@@ -803,3 +803,24 @@ TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
 
 }  // namespace
 }  // namespace varnix
+
+// A share that cannot be written is named, not the claim file written first.
+TEST(ClaimFailureMessageTest, NamesAShareThatCannotBeWritten) {
+    JobDescription job = ZeroJob();
+    SetField(job.Server, "\\\\SRV");
+    SetField(job.ShareFolder, kShareFolder);
+    SetField(job.ClientID, "PC7");
+    SetField(job.JobID, "RoTest");
+    const Placement place = MakePlacement(job);
+    const std::string claim = "\\\\SRV\\VarnixJobsNW\\.PC7_RoTest.claim";
+    for (int error : {EACCES, EPERM, EROFS}) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(ClaimFailureMessage(place, claim, error),
+                  "The server's share \\\\SRV\\VarnixJobsNW\\ cannot be written from this "
+                  "computer (" +
+                      std::string(std::strerror(error)) +
+                      "). Ask for write access to it, or choose another server.");
+    }
+    EXPECT_EQ(ClaimFailureMessage(place, claim, ENOSPC),
+              "Error Claiming Job: " + claim + " (" + std::strerror(ENOSPC) + ")");
+}
