@@ -801,9 +801,6 @@ TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
     EXPECT_EQ(ui.messages[0].caption, "Alert");
 }
 
-}  // namespace
-}  // namespace varnix
-
 // A share that cannot be written is named, not the claim file written first.
 TEST(ClaimFailureMessageTest, NamesAShareThatCannotBeWritten) {
     JobDescription job = ZeroJob();
@@ -824,3 +821,6 @@ TEST(ClaimFailureMessageTest, NamesAShareThatCannotBeWritten) {
     EXPECT_EQ(ClaimFailureMessage(place, claim, ENOSPC),
               "Error Claiming Job: " + claim + " (" + std::strerror(ENOSPC) + ")");
 }
+
+}  // namespace
+}  // namespace varnix
