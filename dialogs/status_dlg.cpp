@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -349,8 +350,16 @@ void CStatusDlg::SetLabel(int id, const QString& text) {
 void CStatusDlg::RefreshServerBox(const StatusSnapshot& status, bool tooBig) {
     const ServerStatus server = ReadServerStatus(status);
     SetLabel(kDriveSpace, QStringLiteral("%1 MB").arg(server.DriveSpace));
-    SetLabel(kSystemStatus,
-             tooBig ? QStringLiteral("Status file too big to read") : Text(server.SystemStatus));
+    QString state = Text(server.SystemStatus);
+    const std::string chosen = GetField(job_.Server);
+    if (tooBig) {
+        state = QStringLiteral("Status file too big to read");
+    } else if (status.Error() != 0 && !chosen.empty() && chosen != kUnknown) {
+        // Read as a stopped server's, but the user is told why nothing shows.
+        state = QStringLiteral("Cannot be reached (%1)")
+                    .arg(QString::fromLocal8Bit(std::strerror(status.Error())));
+    }
+    SetLabel(kSystemStatus, state);
     const QString name = Text(job_.Server);
     SetLabel(kServerLine, server.SystemDesc[0] == '\0'
                               ? name

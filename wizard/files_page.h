@@ -153,7 +153,7 @@ class CFilesPage : public CWizardPage {
     void CancelAdds();
     bool InTurnBudget();
     void OnTurn();
-    void PasteOne(const QString& pasted, bool& refused);
+    void PasteOne(const QString& pasted, QStringList& refused);
     void DeleteRow(int index);
     void DeleteAllRows();
     void OnListItemInserted();
