@@ -184,6 +184,8 @@ QByteArray Drawing(const char* name, Look look) {
     QByteArray svg = ArtFile(name);
     if (svg.isEmpty()) return {};
     svg = WithMnemonicUnderlined(svg, MnemonicWordsOf(name));
+    // One version everywhere: the package's.
+    svg.replace("@VERSION@", VARNIX_VERSION);
     if (look == Look::Hover) {
         svg.replace(kInk, kHoverInk);
         // Parts drawn only while the pointer is over the button.

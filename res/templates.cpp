@@ -20,7 +20,8 @@ constexpr Styles kSpin = s::SetBuddyInt | s::ArrowKeys | s::AutoBuddy | s::Align
 // About box.
 constexpr ControlDef kAbout[] = {
     {kNoId, K::Icon, {11, 17, 21, 20}, "", s::None, 128},
-    {1200, K::StaticText, {40, 15, 137, 10}, "Varnix Client - Version 1.4"},
+    // One version everywhere: the package's.
+    {1200, K::StaticText, {40, 15, 137, 10}, "Varnix Client - Version " VARNIX_VERSION},
     {kNoId, K::StaticText, {40, 28, 126, 8}, "Disc publishing for the Varnix Server"},
     {1, K::DefPushButton, {247, 7, 50, 14}, "&OK", kButton},
     {1199, K::StaticText, {40, 40, 67, 12}, "http://www.corvane.com/", s::None, 0, 0, "CHyperLink"},

@@ -361,6 +361,13 @@ class PaletteContrastTest : public QObject {
                 QApplication::sendEvent(link, &enter);
             }
             CheckContrast(&about, "about, links lit");
+            // The links stand on the box's own colour, not on a strip of another.
+            const QImage shot = about.grab().toImage();
+            for (CHyperLink* link : about.findChildren<CHyperLink*>()) {
+                const QRect r(link->mapTo(&about, QPoint(0, 0)), link->size());
+                QCOMPARE(Background(shot.copy(r)),
+                         Background(shot.copy(QRect(r.left() - 5, r.top(), 4, r.height()))));
+            }
         }
         {
             WizardServices listServices = services_;
