@@ -10,9 +10,9 @@
 #include "job/names.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "server/settings.h"
 #include "res/contrast.h"
 #include "res/outline_style.h"
+#include "server/settings.h"
 
 namespace varnix {
 

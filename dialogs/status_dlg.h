@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dialogs/dialog_services.h"
-#include "res/grow_layout.h"
 #include "job/job_description.h"
+#include "res/grow_layout.h"
 #include "server/status.h"
 
 class QComboBox;

@@ -159,8 +159,7 @@ std::optional<std::string> MissingPrintSource(const JobDescription& job, bool on
     if (!job.PrintEnabled) return std::nullopt;
     const auto missing = [](const std::string& file) -> std::optional<std::string> {
         if (platform::EntryExists(file)) return std::nullopt;
-        return FormatText("Failed to copy %s to the server.\nThe job will not be submitted.",
-                          file);
+        return FormatText("Failed to copy %s to the server.\nThe job will not be submitted.", file);
     };
     if (job.UseLabelText) {
         const std::optional<std::string> folder = platform::ReadRegistryDataPath();
@@ -208,9 +207,10 @@ std::optional<std::vector<std::string>> FindImageParts(const std::string& imageP
 
 std::string ClaimFailureMessage(const Placement& place, const std::string& claimPath, int error) {
     if (error == EACCES || error == EPERM || error == EROFS) {
-        return FormatText("The server's share %s cannot be written from this computer (%s). "
-                          "Ask for write access to it, or choose another server.",
-                          place.shareRoot, std::string(std::strerror(error)));
+        return FormatText(
+            "The server's share %s cannot be written from this computer (%s). "
+            "Ask for write access to it, or choose another server.",
+            place.shareRoot, std::string(std::strerror(error)));
     }
     return FormatText("Error Claiming Job: %s (%s)", claimPath, std::string(std::strerror(error)));
 }

@@ -67,10 +67,9 @@ bool CSubmitPage::OnInitDialog() {
         name->setMaxLength(kMaxJobName);
         // A key that does nothing says why.
         connect(name, &QLineEdit::inputRejected, this, [name] {
-            QToolTip::showText(name->mapToGlobal(QPoint(0, name->height())),
-                               QStringLiteral("A job name has at most %1 characters.")
-                                   .arg(kMaxJobName),
-                               name);
+            QToolTip::showText(
+                name->mapToGlobal(QPoint(0, name->height())),
+                QStringLiteral("A job name has at most %1 characters.").arg(kMaxJobName), name);
         });
     }
     if (auto* save = res::ControlAs<QPushButton>(this, kSaveButton))

@@ -33,8 +33,8 @@
 #include "platform/profile.h"
 #include "res/contrast.h"
 #include "res/dialog_builder.h"
-#include "res/tools/window_frame.h"
 #include "res/outline_style.h"
+#include "res/tools/window_frame.h"
 #include "server/settings.h"
 #include "wizard/background_work.h"
 

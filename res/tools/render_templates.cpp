@@ -21,10 +21,10 @@
 
 #include "res/bitmaps.h"
 #include "res/dialog_builder.h"
+#include "res/outline_style.h"
 #include "res/strings.h"
 #include "res/templates.h"
 #include "res/tools/window_frame.h"
-#include "res/outline_style.h"
 
 using namespace varnix::res;
 

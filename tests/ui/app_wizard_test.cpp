@@ -420,8 +420,8 @@ class WizardTest : public QObject {
         } else {
             QCOMPARE(wizard->CurrentPageId(), page);
             QVERIFY(wizard->PrintPage().isVisible() || wizard->FilesPage().isVisible());
-            if (held.startsWith("files")) QVERIFY(!wizard->FileList().empty() ||
-                                                  wizard->FilesPage().RowCounter() > 0);
+            if (held.startsWith("files"))
+                QVERIFY(!wizard->FileList().empty() || wizard->FilesPage().RowCounter() > 0);
         }
     }
 

@@ -314,7 +314,8 @@ class StatusDialogTest : public QObject {
         dialog->OnTimer();
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(Label(dialog.get(), 1033), before);
-        QCOMPARE(Label(dialog.get(), 1029), QString("Cannot be reached (No such file or directory)"));
+        QCOMPARE(Label(dialog.get(), 1029),
+                 QString("Cannot be reached (No such file or directory)"));
     }
 
     void filters_data() {

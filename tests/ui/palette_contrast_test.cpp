@@ -1,6 +1,7 @@
 // Every window in a light, a dark and a high-contrast palette: each text shown
 // has a contrast of at least 4.5:1 against what is drawn behind it, and each
-// control's outline 3:1, judged on the window's rendered pixels. Also the wizard growing with its window.
+// control's outline 3:1, judged on the window's rendered pixels. Also the wizard growing with its
+// window.
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -474,8 +475,8 @@ class PaletteContrastTest : public QObject {
         QCOMPARE(server->geometry(), serverBefore);
         QCOMPARE(description->size(), fitted.size());
         // The columns keep their shares: the paths get most of the new width.
-        QCOMPARE(tree->columnWidth(2), qRound(pathsBefore * double(list->width()) /
-                                              listBefore.width()));
+        QCOMPARE(tree->columnWidth(2),
+                 qRound(pathsBefore * double(list->width()) / listBefore.width()));
         // The page's lower row stays under its list, inside the window.
         for (int id : {1174, 1061}) {
             QWidget* control = res::Control(&wizard.FilesPage(), id);

@@ -521,9 +521,10 @@ class FilesPageTest : public QObject {
         QCOMPARE(f.page.TotalSize(), total);
         QCOMPARE(f.Text(1061), QString::fromStdString(FormatSize(total)));
         QCOMPARE(f.ui.Messages().size(), std::size_t(1));
-        QCOMPARE(f.ui.LastText(), std::string("The paste operation contained some invalid files, "
-                                              "these files were not added:\n"
-                                              "https://example.com/a\nftp://example.com/b\nsmb://x/c"));
+        QCOMPARE(f.ui.LastText(),
+                 std::string("The paste operation contained some invalid files, "
+                             "these files were not added:\n"
+                             "https://example.com/a\nftp://example.com/b\nsmb://x/c"));
         Files files;
         f.page.SaveToJob(files);
         QCOMPARE(files, ToFiles(rows));

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolTip>
 #include <QThread>
+#include <QToolTip>
 #include <cstdio>
 #include <cstring>
 #include <functional>
