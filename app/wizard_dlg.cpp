@@ -168,10 +168,7 @@ std::optional<QString> CWizardDlg::ToolTipFor(int id) {
         default:
             break;
     }
-    bool ok = false;
-    QString text = res::WithoutMnemonic(res::LoadString(id, &ok));
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
+    return res::StringTableTip(id);
 }
 
 QColor CWizardDlg::TextBackground(const QPalette& palette) {

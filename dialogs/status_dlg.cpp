@@ -36,6 +36,7 @@ constexpr int kNameColumn = 0;
 constexpr int kClientColumn = 1;
 constexpr int kStatusColumn = 2;
 constexpr int kKeyRole = Qt::UserRole;  // name column: the job's key as the server wrote it
+constexpr char kFilterTip[] = "Chooses which of the server's jobs the list shows.";
 
 template <std::size_t N>
 QString Text(const char (&field)[N]) {
@@ -99,7 +100,12 @@ bool CStatusDlg::Create() {
 }
 
 bool CStatusDlg::OnInitDialog() {
-    res::EnableToolTips(this);
+    // The filter's number is also the search window's "This may take a few
+    // minutes.": it says what it does instead, as tip and to a screen reader.
+    res::EnableToolTips(this, [](int id) -> std::optional<QString> {
+        if (id == kFilter) return QString::fromLatin1(kFilterTip);
+        return res::StringTableTip(id);
+    });
     // Screen readers say each value with its caption.
     constexpr std::pair<int, int> kCaptions[] = {{1136, kDriveSpace},    {1138, kCurrentStatus},
                                                  {1139, kTimeCreated},   {1140, kTimeStarted},
@@ -150,6 +156,7 @@ bool CStatusDlg::OnInitDialog() {
         }
         res::SetTextFromStringTable(dialog->captionString, this);
     }
+    if (filter_) filter_->setAccessibleDescription(QString::fromLatin1(kFilterTip));
     // The keyboard starts on the first control, not on the default button.
     res::FocusFirstControl(this);
     return true;

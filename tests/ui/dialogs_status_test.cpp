@@ -560,7 +560,7 @@ class StatusDialogTest : public QObject {
                                << "Aborts the job selected in the \"Recent Jobs\" list box, if the "
                                   "job is still active.";
         QTest::newRow("job list") << 1060 << "Jobs that reside on the current server.";
-        QTest::newRow("filter box") << 1186 << "This may take a few minutes.";
+        QTest::newRow("filter box") << 1186 << "Chooses which of the server's jobs the list shows.";
         QTest::newRow("Browse... in the server box") << 1050 << "";
         QTest::newRow("a detail") << 1040 << "";
         QTest::newRow("Server Log...") << 1119 << "";
