@@ -68,18 +68,6 @@ void OutlinedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         case PE_IndicatorRadioButton:
             DrawOutline(painter, option, option->rect, true);
             break;
-        case PE_FrameGroupBox: {
-            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-            if (frame && frame->features.testFlag(QStyleOptionFrame::Flat)) {
-                painter->save();
-                painter->setPen(QPen(OutlineColour(option->palette), 1));
-                painter->drawLine(option->rect.topLeft(), option->rect.topRight());
-                painter->restore();
-            } else {
-                DrawOutline(painter, option, option->rect, false);
-            }
-            break;
-        }
         default:
             break;
     }

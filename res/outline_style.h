@@ -14,9 +14,10 @@ constexpr double kMinOutlineContrast = 3.0;
 // stands out from both the window and a field's base.
 QColor OutlineColour(const QPalette& palette);
 
-// The platform's style with every control's edge (fields, lists, check boxes,
-// combo and group frames, push buttons) drawn over in OutlineColour, so no
-// palette leaves a control without a visible outline.
+// The platform's style with every control's edge (fields, lists, check and
+// radio boxes, combo boxes, push buttons) drawn over in OutlineColour, so no
+// palette leaves a control without a visible outline. (Group boxes draw their
+// own frame in that colour.)
 class OutlinedStyle : public QProxyStyle {
     Q_OBJECT
   public:

@@ -164,11 +164,10 @@ void CheckPictures(QWidget* window, const QImage& image, const char* what) {
 
 // The controls whose edge shows where they are, each with the rectangle of
 // that edge in the window: fields, lists, combo boxes, push buttons, check
-// and radio boxes' indicators, group frames (a flat one only by its top line).
+// and radio boxes' indicators, group frames.
 struct Outline {
     QString name;
     QRect rect;
-    bool topOnly = false;
     int topDepth = 3;  // how far below the top the top line may lie
 };
 
@@ -191,7 +190,7 @@ std::vector<Outline> Outlines(QWidget* window) {
                 &option, w);
             o.rect = QRect(w->mapTo(window, indicator.topLeft()), indicator.size());
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-            o.topOnly = group->isFlat();
+            // The top line runs through the caption's middle.
             o.topDepth = group->fontMetrics().height() + 3;
         } else if (qobject_cast<QLineEdit*>(w)) {
             // A combo box's field is framed by the combo box.
@@ -212,7 +211,6 @@ double OutlineContrast(const QImage& image, const Outline& o) {
     double weakest = 21;
     enum Side { Top, Bottom, Left, Right };
     for (Side side : {Top, Bottom, Left, Right}) {
-        if (o.topOnly && side != Top) continue;
         const bool across = side == Top || side == Bottom;
         // Outside, two to three pixels off the side.
         QRect outside = side == Top      ? QRect(r.left(), r.top() - 3, r.width(), 2)
