@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 // The pictures are compiled into this static library; their initialiser has to
@@ -149,8 +150,9 @@ std::optional<Underline> FindUnderline(const QByteArray& svg, const QString& wor
         const qsizetype index = marker - at;
         const double x = left + metrics.horizontalAdvance(content.left(index)) * scale;
         const double width = metrics.horizontalAdvance(content.mid(index, 1)) * scale;
-        return Underline{QRectF(x + 0.5, m.captured(2).toDouble() + size * 0.12, width - 1,
-                                std::max(1.2, size * 0.09)),
+        // On whole units, so the line is drawn crisp.
+        return Underline{QRectF(x + 0.5, std::round(m.captured(2).toDouble() + size * 0.12),
+                                width - 1, std::max(1.0, std::round(size * 0.09))),
                          m.captured(4)};
     }
     return std::nullopt;

@@ -322,18 +322,23 @@ class WizardTest : public QObject {
         QCOMPARE(wizard->CurrentPageId(), 0);
     }
 
-    void startOverAsksOnlyOnTheSubmitPage_data() {
+    // Before the submit page the question is whether to drop the job, not to save it.
+    void startOverBeforeTheSubmitPageDropsTheJobOnYes_data() {
         QTest::addColumn<int>("nexts");
         QTest::newRow("files page") << 0;
         QTest::newRow("print page") << 1;
     }
-    void startOverAsksOnlyOnTheSubmitPage() {
+    void startOverBeforeTheSubmitPageDropsTheJobOnYes() {
         QFETCH(int, nexts);
         auto wizard = StartedWizard();
         wizard->LoadJob(WriteJob("two.qjb", Data, {"/data/a.txt"}));
         for (int i = 0; i < nexts; ++i) wizard->OnNext();
+        ui_->QueueAnswer(Answer::Yes);
         wizard->Button(1123)->click();
-        QVERIFY(ui_->Messages().empty());
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        QCOMPARE(ui_->LastText(), std::string("Start a new job?\nThe files, label and settings "
+                                              "of this job will be dropped."));
+        QVERIFY(ui_->FileDialogs().empty());
         VerifyJobTypeScreen(*wizard);
         QVERIFY(wizard->FileList().empty());
         QCOMPARE(GetField(wizard->Job().JobID), std::string());

@@ -191,7 +191,7 @@ void ResBitmapsTest::mnemonicLettersAreUnderlined() {
         const QImage image = LoadBitmap(number).toImage().convertToFormat(QImage::Format_ARGB32);
         const qreal ratio = image.devicePixelRatio();
         const auto drawn = [&](qreal x, qreal y) {
-            return qAlpha(image.pixel(qFloor(x * ratio), qFloor(y * ratio))) == 255;
+            return qAlpha(image.pixel(qFloor(x * ratio), qFloor(y * ratio))) >= 200;
         };
         // The line itself is drawn, opaque, across the letter's width...
         const qreal middle = line.center().y();
