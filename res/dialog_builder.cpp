@@ -338,8 +338,8 @@ void UpdateAccessibleName(QWidget* control) {
     }
     QString name;
     if (NamedByOwnText(def->kind) && qobject_cast<QLabel*>(LabelOf(control))) {
-        // A caption label speaks itself, and for the value as its label: the
-        // value's name is its own text, or a screen reader says the caption twice.
+        // A caption label is read on its own (and as the value's label where it
+        // is its buddy): the value's name is its own text, or the caption is said twice.
         name = WindowText(control).simplified();
     } else if (NamedByOwnText(def->kind) && LabelOf(control)) {
         // A value in a frame speaks the frame's caption too: "Server \\SRV".
@@ -867,8 +867,6 @@ void OrderTabsByPlace(QWidget* window) {
 
 void NameByLabel(QWidget* label, QWidget* control) {
     if (!label || !control) return;
-    // A caption label is the value's label to a screen reader.
-    if (auto* l = qobject_cast<QLabel*>(label); l && !l->buddy()) l->setBuddy(control);
     control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
     QVariantList named = label->property(kLabelledProperty).toList();
     named << QVariant::fromValue<QObject*>(control);

@@ -107,8 +107,9 @@ void SetDrawnWords(QWidget* control, const QString& words);
 QString DrawnWords(const QWidget* control);
 
 // A screen reader names `control` by the label's caption. A text beside a
-// caption label is named by its own text, the label being its label (and its
-// buddy); a text in a group box by the box's caption and its own text.
+// caption label is named by its own text, as the label is read on its own (and
+// as the value's label where it is its buddy); a text in a group box by the
+// box's caption and its own text. No mnemonic link is made.
 void NameByLabel(QWidget* label, QWidget* control);
 // A text the keyboard reaches: Tab stops on it and its text can be selected.
 void MakeFocusableField(QWidget* control);

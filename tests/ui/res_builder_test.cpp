@@ -413,11 +413,7 @@ void ResBuilderTest::aValueAndItsCaptionAreEachSpokenOnce() {
     NameByLabel(caption, value);
     SetWindowText(value, QStringLiteral("0.28 MB"));
     QCOMPARE(SpokenName(value), QStringLiteral("0.28 MB"));
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(value);
-    QVERIFY(iface);
-    const auto labels = iface->relations(QAccessible::Label);
-    QCOMPARE(labels.size(), 1);
-    QCOMPARE(labels.first().first->object(), caption);
+    QCOMPARE(SpokenName(caption), QStringLiteral("Size of Data:"));
     // In a group box the value carries the box's caption: the box is not read as a label.
     QDialog wizard;
     BuildWithTexts(102, &wizard);
