@@ -175,6 +175,7 @@ std::vector<Outline> Outlines(QWidget* window) {
     std::vector<Outline> outlines;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->isWindow() || !w->isVisibleTo(window) || !w->isEnabled()) continue;
+        if (!res::ControlDefOf(w)) continue;           // parts of controls (a list's header)
         if (qobject_cast<CHoverButton*>(w)) continue;  // pictures, not controls drawn by the style
         Outline o{QStringLiteral("%1 %2 \"%3\"")
                       .arg(QString::fromLatin1(w->metaObject()->className()))
@@ -192,11 +193,8 @@ std::vector<Outline> Outlines(QWidget* window) {
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             // The top line runs through the caption's middle.
             o.topDepth = group->fontMetrics().height() + 3;
-        } else if (qobject_cast<QLineEdit*>(w)) {
-            // A combo box's field is framed by the combo box.
-            if (qobject_cast<QComboBox*>(w->parentWidget())) continue;
-        } else if (!qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QComboBox*>(w) &&
-                   !qobject_cast<QPushButton*>(w)) {
+        } else if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractScrollArea*>(w) &&
+                   !qobject_cast<QComboBox*>(w) && !qobject_cast<QPushButton*>(w)) {
             continue;
         }
         outlines.push_back(o);
