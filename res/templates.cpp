@@ -193,7 +193,7 @@ constexpr ControlDef kFilesPage[] = {
     {1110, K::PushButton, {263, 22, 41, 17}, "B&rowse...", kButton},
     // Wide enough that their captions keep off their edges.
     {1174, K::PushButton, {0, 162, 62, 13}, "Move Track &Up...", kButton},
-    {1175, K::PushButton, {62, 162, 68, 13}, "Move Track &Down...", kButton},
+    {1175, K::PushButton, {62, 162, 70, 13}, "Move Track &Down...", kButton},
     {1189, K::StaticText, {133, 164, 46, 11}, "Files/Folders:", s::None, 0, 106},
     {1190, K::StaticText, {178, 164, 29, 10}, "0"},
     {1064, K::StaticText, {215, 164, 44, 9}, "Size of Data:", s::None, 0, 1139},

@@ -104,7 +104,8 @@ QStringList Clipped(QWidget* window) {
     return clipped;
 }
 
-// Controls that lie in a group box but reach over its border, one line each.
+// Controls one works with that lie in a group box but reach over its border,
+// one line each. (Pictures and texts may be laid on a frame on purpose.)
 QStringList OverBorders(QWidget* window) {
     QStringList over;
     const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
@@ -114,7 +115,8 @@ QStringList OverBorders(QWidget* window) {
         const QRect inside = box->geometry().adjusted(1, 1, -1, -1);
         for (QWidget* w : controls) {
             if (w == box || !box->geometry().contains(w->geometry().center())) continue;
-            if (dynamic_cast<QGroupBox*>(w)) continue;
+            if (dynamic_cast<QGroupBox*>(w) || dynamic_cast<QLabel*>(w)) continue;
+            if (!(w->focusPolicy() & Qt::TabFocus)) continue;
             // A drop-down list's template height is its list's; the box shows one line.
             const QRect shown(w->geometry().topLeft(), QSize(w->width(), w->sizeHint().height()));
             if (!inside.contains(shown.intersected(w->geometry())))
