@@ -62,6 +62,7 @@ void OutlinedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         case PE_Frame:
         case PE_FrameLineEdit:
         case PE_PanelButtonCommand:
+        case PE_FrameDefaultButton:
         case PE_IndicatorCheckBox:
             DrawOutline(painter, option, option->rect, false);
             break;

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         }
     }
     if (QStyle* style = QStyleFactory::create(styleName)) QApplication::setStyle(style);
-    res::UseOutlinedControls();
+    UseOutlinedControls();
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
         return 1;

@@ -204,7 +204,9 @@ std::vector<Outline> Outlines(QWidget* window) {
 
 // The weakest of the edge's sides: along each, the median of the strongest
 // contrast its outer pixels have against the colour just outside the control.
-double OutlineContrast(const QImage& image, const Outline& o) {
+// A side against another control (buttons side by side) has that control's
+// edge behind it, and is left out.
+double OutlineContrast(const QImage& image, const Outline& o, const std::vector<Outline>& all) {
     const QRect r = o.rect;
     double weakest = 21;
     enum Side { Top, Bottom, Left, Right };
@@ -217,6 +219,10 @@ double OutlineContrast(const QImage& image, const Outline& o) {
                                          : QRect(r.right() + 2, r.top(), 2, r.height());
         outside &= image.rect();
         if (outside.width() < 2 || outside.height() < 2) continue;
+        const bool against = std::any_of(all.begin(), all.end(), [&](const Outline& other) {
+            return &other != &o && other.rect.intersects(outside);
+        });
+        if (against) continue;
         const QColor behind = Background(image.copy(outside));
         const int depth = side == Top ? o.topDepth : 3;
         std::vector<double> along;
@@ -245,7 +251,7 @@ void CheckOutlines(QWidget* window, const QImage& image, const char* what) {
     const std::vector<Outline> outlines = Outlines(window);
     QVERIFY2(!outlines.empty(), what);
     for (const Outline& o : outlines) {
-        const double contrast = OutlineContrast(image, o);
+        const double contrast = OutlineContrast(image, o, outlines);
         QVERIFY2(contrast >= res::kMinOutlineContrast,
                  qPrintable(QStringLiteral("%1: the outline of %2 has a contrast of %3")
                                 .arg(QLatin1String(what), o.name)
