@@ -10,8 +10,9 @@
 #include "job/names.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "server/settings.h"
 #include "res/contrast.h"
+#include "res/outline_style.h"
+#include "server/settings.h"
 
 namespace varnix {
 
@@ -66,6 +67,7 @@ CClientApp::CClientApp(int& argc, char** argv) : QApplication(argc, argv) {
     // preference does not with Qt 6.4, so it is taken here.
     // (Set only then: a palette set here no longer follows the platform's.)
     if (res::GtkPrefersDark()) setPalette(res::DesktopPalette(palette()));
+    res::UseOutlinedControls();
 }
 
 CClientApp::~CClientApp() = default;

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include "controls/drop_list.h"
 #include "controls/hover_button.h"
 #include "controls/splash_wnd.h"
 #include "dialogs/about_dlg.h"
@@ -38,6 +39,8 @@ constexpr const char* kStartOverQuestion =
     "start over.\nClick \"No\" to start over without saving your job.\nClick \"Cancel\" to "
     "continue with your present job";
 constexpr const char* kQuitQuestion = "\nDo you want to save your job before quitting?\n";
+constexpr const char* kDropJobQuestion =
+    "Start a new job?\nThe files, label and settings of this job will be dropped.";
 
 // The job-type buttons with their description texts and the strings of those.
 struct JobTypeChoice {
@@ -165,10 +168,7 @@ std::optional<QString> CWizardDlg::ToolTipFor(int id) {
         default:
             break;
     }
-    bool ok = false;
-    QString text = res::WithoutMnemonic(res::LoadString(id, &ok));
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
+    return res::StringTableTip(id);
 }
 
 QColor CWizardDlg::TextBackground(const QPalette& palette) {
@@ -178,11 +178,16 @@ QColor CWizardDlg::TextBackground(const QPalette& palette) {
 void CWizardDlg::Relayout() {
     const QSize growth = res::Growth(this);
     res::PlaceGrown(this, growth, WizardAnchors());
+    // The list's own width: a hidden page's viewport follows only when shown.
+    QTreeView* list = filesPage_.List();
+    const int before = list ? list->width() : 0;
     for (const WizardPageEntry& entry : Pages()) {
         if (!entry.created || !entry.page) continue;
         res::PlaceGrown(entry.page, growth, res::Anchor{res::kNoId, 0, 0, 1, 1});
         res::PlaceGrown(entry.page, growth, PageAnchors(entry.page, entry.pageId));
     }
+    // The columns keep their shares, so long paths show as the window grows.
+    if (list) fileColumns_.Scale(list, before, list->width());
 }
 
 void CWizardDlg::resizeEvent(QResizeEvent* e) {
@@ -506,8 +511,30 @@ bool CWizardDlg::AskToSave(const char* question) {
     }
 }
 
+bool CWizardDlg::JobHoldsSomething() const {
+    const auto typed = [](const QWidget* page, int id) {
+        return !res::WindowText(res::Control(page, id)).trimmed().isEmpty();
+    };
+    switch (currentPageId_) {
+        case CFilesPage::kPageId:
+            return filesPage_.RowCounter() > 0 || filesPage_.AddsPending() ||
+                   typed(&filesPage_, CFilesPage::kImageField);
+        case CPrintPage::kPageId:
+            return !files_.empty() || !GetField(job_.ImageFile).empty() ||
+                   typed(&printPage_, CPrintPage::kLabelText) ||
+                   typed(&printPage_, CPrintPage::kFileField);
+        default:
+            return false;
+    }
+}
+
 void CWizardDlg::OnStartOver() {
-    if (!AskToSave(kStartOverQuestion)) return;
+    if (currentPageId_ == CSubmitPage::kPageId) {
+        if (!AskToSave(kStartOverQuestion)) return;
+    } else if (JobHoldsSomething() &&
+               services_.GetUi().AskDefaultNo(kDropJobQuestion, "Alert") != Answer::Yes) {
+        return;
+    }
     ReturnToJobTypeScreen();
 }
 

@@ -7,6 +7,7 @@
 
 #include "dialogs/dialog_services.h"
 #include "job/job_description.h"
+#include "res/grow_layout.h"
 #include "wizard/files_page.h"
 #include "wizard/print_page.h"
 #include "wizard/submit_page.h"
@@ -150,6 +151,9 @@ class CWizardDlg : public CWizardHostDlg {
     void EnterSubmitPage();
     void ReturnToJobTypeScreen();
 
+    // Whether the page shown holds anything of the job (files, an image, a
+    // label) that starting over would drop.
+    bool JobHoldsSomething() const;
     // Asks about saving on the submit page; false when the user cancelled.
     bool AskToSave(const char* question);
 
@@ -167,6 +171,7 @@ class CWizardDlg : public CWizardHostDlg {
     std::string currentServer_;
     std::string clientId_;
     bool escapePressed_ = false;
+    res::ColumnShares fileColumns_;
 };
 
 }  // namespace varnix

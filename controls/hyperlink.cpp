@@ -112,8 +112,10 @@ void CHyperLink::SetLink(const QString& address) {
 }
 
 QColor CHyperLink::Background() const {
-    return parentWidget() ? parentWidget()->palette().color(QPalette::Button)
-                          : palette().color(QPalette::Button);
+    // The window's own colour: a palette's button colour, lighter in a dark
+    // one, would set the link on a strip of its own.
+    return parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                          : palette().color(QPalette::Window);
 }
 
 QColor CHyperLink::Readable(QColor wanted, QColor fallback) const {

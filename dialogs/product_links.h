@@ -8,6 +8,6 @@ inline constexpr const char kWebSite[] = "http://www.corvane.com/";
 inline constexpr const char kTechSupport[] = "http://www.corvane.com/tech_support.html";
 inline constexpr const char kManuals[] = "http://www.corvane.com/manuals.html";
 
-inline constexpr const char kVersionText[] = "Varnix Client - Version 1.4";
+inline constexpr const char kVersionText[] = "Varnix Client - Version " VARNIX_VERSION;
 
 }  // namespace varnix::product

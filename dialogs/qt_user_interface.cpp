@@ -57,6 +57,15 @@ QWidget* QtUserInterface::Parent() const {
 
 Answer QtUserInterface::Message(const std::string& text, const std::string& caption,
                                 Buttons buttons) {
+    return Show(text, caption, buttons, false);
+}
+
+Answer QtUserInterface::AskDefaultNo(const std::string& text, const std::string& caption) {
+    return Show(text, caption, Buttons::YesNo, true);
+}
+
+Answer QtUserInterface::Show(const std::string& text, const std::string& caption, Buttons buttons,
+                             bool defaultNo) {
     const QString title = caption.empty() ? res::ApplicationTitle() : FromSystem(caption);
     // A share reached over SMB that refused access says why, and the user may
     // give a user name and password for the next try.
@@ -80,7 +89,7 @@ Answer QtUserInterface::Message(const std::string& text, const std::string& capt
             break;
         case Buttons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
             escape = QMessageBox::No;
             break;
         case Buttons::YesNoCancel:

@@ -34,6 +34,7 @@ class QtUserInterface : public platform::UserInterface {
     // for Yes/No, else OK.
     platform::Answer Message(const std::string& text, const std::string& caption,
                              platform::Buttons buttons) override;
+    platform::Answer AskDefaultNo(const std::string& text, const std::string& caption) override;
     // The file must exist.
     std::optional<std::string> OpenFileName(const std::string& title,
                                             const std::string& filter) override;
@@ -53,6 +54,8 @@ class QtUserInterface : public platform::UserInterface {
     static QString ToQtFilter(const std::string& filter);
 
   private:
+    platform::Answer Show(const std::string& text, const std::string& caption,
+                          platform::Buttons buttons, bool defaultNo);
     QPointer<QWidget> owner_;
 };
 

@@ -38,6 +38,9 @@ void CSearchDlg::setVisible(bool visible) {
 }
 
 std::optional<std::string> RunServerSearch(QWidget* parent, const DialogServices& services) {
+    // At the first start the wizard is not on the screen yet: centred on it,
+    // the dialogs would sit in the screen's corner; on their own they are centred.
+    if (parent && !parent->isVisible()) parent = nullptr;
     CSearchDlg search(parent);
     if (!search.Create()) return std::nullopt;
     search.ShowNow();

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -35,6 +36,7 @@ constexpr int kNameColumn = 0;
 constexpr int kClientColumn = 1;
 constexpr int kStatusColumn = 2;
 constexpr int kKeyRole = Qt::UserRole;  // name column: the job's key as the server wrote it
+constexpr char kFilterTip[] = "Chooses which of the server's jobs the list shows.";
 
 template <std::size_t N>
 QString Text(const char (&field)[N]) {
@@ -98,7 +100,12 @@ bool CStatusDlg::Create() {
 }
 
 bool CStatusDlg::OnInitDialog() {
-    res::EnableToolTips(this);
+    // The filter's number is also the search window's "This may take a few
+    // minutes.": it says what it does instead, as tip and to a screen reader.
+    res::EnableToolTips(this, [](int id) -> std::optional<QString> {
+        if (id == kFilter) return QString::fromLatin1(kFilterTip);
+        return res::StringTableTip(id);
+    });
     // Screen readers say each value with its caption.
     constexpr std::pair<int, int> kCaptions[] = {{1136, kDriveSpace},    {1138, kCurrentStatus},
                                                  {1139, kTimeCreated},   {1140, kTimeStarted},
@@ -149,6 +156,7 @@ bool CStatusDlg::OnInitDialog() {
         }
         res::SetTextFromStringTable(dialog->captionString, this);
     }
+    if (filter_) filter_->setAccessibleDescription(QString::fromLatin1(kFilterTip));
     // The keyboard starts on the first control, not on the default button.
     res::FocusFirstControl(this);
     return true;
@@ -165,8 +173,14 @@ void CStatusDlg::OnListClick() { Request(kDetailsPart); }
 void CStatusDlg::OnAbort() {
     const int mark = SelectionMark();
     if (mark < 0) return;
-    RequestAbort(KeyOf(list_->topLevelItem(mark)), job_, statusPath_, services_.GetUi(),
-                 services_.GetClock());
+    const QTreeWidgetItem* row = list_->topLevelItem(mark);
+    // The row selected may be another computer's job, picked when the dialog opened.
+    const std::string question =
+        QStringLiteral("Abort %1, sent by %2, %3?")
+            .arg(row->text(kNameColumn), row->text(kClientColumn), row->text(kStatusColumn))
+            .toStdString();
+    if (services_.GetUi().AskDefaultNo(question, "Alert") != platform::Answer::Yes) return;
+    RequestAbort(KeyOf(row), job_, statusPath_, services_.GetUi(), services_.GetClock());
 }
 
 void CStatusDlg::OnServerLog() {
@@ -241,19 +255,8 @@ void CStatusDlg::Relayout() {
         if (def && def->id == res::kNoId && def->kind == res::ControlKind::GroupBox)
             res::PlaceGrown(control, growth, res::Anchor{res::kNoId, 0, 0, 1, 1});  // "Jobs"
     }
-    // The columns keep their shares of the list's width, kept exact so that a
-    // drag's many steps lose nothing to rounding; a width the user set counts anew.
-    if (list_ && before > 0 && list_->viewport()->width() != before) {
-        const double scale = double(list_->viewport()->width()) / before;
-        columnWidths_.resize(static_cast<std::size_t>(list_->columnCount()));
-        for (int column = 0; column < list_->columnCount(); ++column) {
-            double& exact = columnWidths_[static_cast<std::size_t>(column)];
-            if (std::lround(exact) != list_->columnWidth(column))
-                exact = list_->columnWidth(column);
-            exact *= scale;
-            list_->setColumnWidth(column, static_cast<int>(std::lround(exact)));
-        }
-    }
+    // The columns keep their shares of the list's width.
+    if (list_) columnShares_.Scale(list_, before, list_->viewport()->width());
 }
 
 void CStatusDlg::resizeEvent(QResizeEvent* e) {
@@ -354,8 +357,16 @@ void CStatusDlg::SetLabel(int id, const QString& text) {
 void CStatusDlg::RefreshServerBox(const StatusSnapshot& status, bool tooBig) {
     const ServerStatus server = ReadServerStatus(status);
     SetLabel(kDriveSpace, QStringLiteral("%1 MB").arg(server.DriveSpace));
-    SetLabel(kSystemStatus,
-             tooBig ? QStringLiteral("Status file too big to read") : Text(server.SystemStatus));
+    QString state = Text(server.SystemStatus);
+    const std::string chosen = GetField(job_.Server);
+    if (tooBig) {
+        state = QStringLiteral("Status file too big to read");
+    } else if (status.Error() != 0 && !chosen.empty() && chosen != kUnknown) {
+        // Read as a stopped server's, but the user is told why nothing shows.
+        state = QStringLiteral("Cannot be reached (%1)")
+                    .arg(QString::fromLocal8Bit(std::strerror(status.Error())));
+    }
+    SetLabel(kSystemStatus, state);
     const QString name = Text(job_.Server);
     SetLabel(kServerLine, server.SystemDesc[0] == '\0'
                               ? name

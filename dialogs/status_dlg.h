@@ -9,6 +9,7 @@
 
 #include "dialogs/dialog_services.h"
 #include "job/job_description.h"
+#include "res/grow_layout.h"
 #include "server/status.h"
 
 class QComboBox;
@@ -130,7 +131,7 @@ class CStatusDlg : public QDialog {
     JobDescription job_ = ZeroJob();
     std::string statusPath_;
     std::vector<std::string> jobNames_;
-    std::vector<double> columnWidths_;  // the list's columns, as its growth makes them
+    res::ColumnShares columnShares_;  // the list's columns, as its growth makes them
     std::unordered_map<int, QWidget*> labels_;
     QTreeWidget* list_ = nullptr;
     QComboBox* filter_ = nullptr;

@@ -160,6 +160,26 @@ bool PlaceSampleLabel(const JobDescription& job, const Placement& place, ShareCl
     return true;
 }
 
+// What the print step will copy, looked for before anything is made or copied:
+// the message of the first that is missing.
+std::optional<std::string> MissingPrintSource(const JobDescription& job, bool onServer) {
+    if (!job.PrintEnabled) return std::nullopt;
+    const auto missing = [](const std::string& file) -> std::optional<std::string> {
+        if (platform::EntryExists(file)) return std::nullopt;
+        return FormatText("Failed to copy %s to the server.\nThe job will not be submitted.", file);
+    };
+    if (job.UseLabelText) {
+        const std::optional<std::string> folder = platform::ReadRegistryDataPath();
+        if (!folder || folder->empty()) return "Error Finding Default Print File";
+        if (auto message = missing(*folder + kSampleDesign)) return message;
+        return missing(*folder + kSampleMerge);
+    }
+    if (onServer) return std::nullopt;
+    if (auto message = missing(GetField(job.PrintLabel))) return message;
+    const std::string merge = GetField(job.MergeFile);
+    return merge.empty() ? std::nullopt : missing(merge);
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> FindImageParts(const std::string& imagePath, int limit) {
@@ -190,6 +210,16 @@ std::optional<std::vector<std::string>> FindImageParts(const std::string& imageP
     }
     std::sort(parts.begin(), parts.end());
     return parts;
+}
+
+std::string ClaimFailureMessage(const Placement& place, const std::string& claimPath, int error) {
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        return FormatText(
+            "The server's share %s cannot be written from this computer (%s). "
+            "Ask for write access to it, or choose another server.",
+            place.shareRoot, std::string(std::strerror(error)));
+    }
+    return FormatText("Error Claiming Job: %s (%s)", claimPath, std::string(std::strerror(error)));
 }
 
 bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
@@ -223,6 +253,8 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
         }
     }
 
+    if (const auto missing = MissingPrintSource(job, onServer)) return Error(ui, *missing);
+
     // Known before anything is copied, so a failure leaves nothing in the share.
     // Held while the submission lives; removed once placed or given up.
     const platform::HeldTempFile request("NEW");
@@ -255,8 +287,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
                            "try again.",
                            place.jobKey, claim.owner(), claim.path()));
         case JobClaim::State::Failed:
-            return Error(ui, FormatText("Error Claiming Job: %s (%s)", claim.path(),
-                                        std::string(std::strerror(claim.error()))));
+            return Error(ui, ClaimFailureMessage(place, claim.path(), claim.error()));
     }
     RemoveStaleRequestCopies(place.shareRoot, GetField(job.ClientID));
 

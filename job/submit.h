@@ -7,6 +7,7 @@
 
 #include "job/job_description.h"
 #include "job/names.h"
+#include "job/request.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -47,6 +48,10 @@ struct SubmitContext {
 // by name. nullopt when there are more than limit.
 std::optional<std::vector<std::string>> FindImageParts(const std::string& imagePath,
                                                        int limit = kMaxImageParts);
+
+// The message for a claim file that could not be made: a share that cannot be
+// written is named as that (the claim file is the first thing written there).
+std::string ClaimFailureMessage(const Placement& place, const std::string& claimPath, int error);
 
 // Places the job in the share. The edits go into the job first, so the job
 // keeps what was submitted even when the submission fails. Every failure is

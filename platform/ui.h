@@ -17,6 +17,10 @@ class UserInterface {
     // the program's title (shown as a warning).
     virtual Answer Message(const std::string& text, const std::string& caption,
                            Buttons buttons) = 0;
+    // A Yes/No question whose safe answer is No: Return alone does not say Yes.
+    virtual Answer AskDefaultNo(const std::string& text, const std::string& caption) {
+        return Message(text, caption, Buttons::YesNo);
+    }
     // File dialogs: nullopt when the user cancels.
     virtual std::optional<std::string> OpenFileName(const std::string& title,
                                                     const std::string& filter) {

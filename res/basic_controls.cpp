@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "res/contrast.h"
+#include "res/outline_style.h"
 #include "res/table_accessible.h"
 
 namespace varnix::res {
@@ -124,15 +125,14 @@ void GroupBoxControl::paintEvent(QPaintEvent*) {
     const int top = fm.height() / 2;
     const QRect frame = rect().adjusted(0, top, -1, -1);
     const QPalette& pal = palette();
-    if (isFlat()) {
-        painter.setPen(pal.color(QPalette::Dark));
-        painter.drawRect(frame);
-    } else {
+    // The line stands out from the window in every palette; an etched box has
+    // its light line beside it.
+    if (!isFlat()) {
         painter.setPen(pal.color(QPalette::Light));
         painter.drawRect(frame.translated(1, 1));
-        painter.setPen(pal.color(QPalette::Dark));
-        painter.drawRect(frame);
     }
+    painter.setPen(OutlineColour(pal));
+    painter.drawRect(frame);
     const QString text = title();
     if (text.isEmpty()) return;
     // The caption starts one average character in and blanks the line behind it.

@@ -1,12 +1,17 @@
 #include "res/bitmaps.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 // The pictures are compiled into this static library; their initialiser has to
 // be referenced, or the linker leaves it out.
@@ -65,8 +70,8 @@ constexpr char kHoverInk[] = "#1660c8";
 // picture beneath each. Mnemonics are unique among what one screen shows.
 constexpr ButtonBitmaps kButtons[] = {
     {102, 1021, 174, 174, 173, "Set &Options"}, {102, 1101, 169, 169, 170, "&Back"},
-    {102, 1107, 172, 220, 171, "Ne&xt"},        {102, 1031, 177, 177, 175, "Get &Status"},
-    {102, 1123, 200, 200, 202, "&New Job"},     {102, 1103, 166, 166, 165, "&Data Job"},
+    {102, 1107, 172, 220, 171, "&Next"},        {102, 1031, 177, 177, 175, "Get &Status"},
+    {102, 1123, 200, 200, 202, "Ne&w Job"},     {102, 1103, 166, 166, 165, "&Data Job"},
     {102, 1105, 178, 178, 179, "&Audio Job"},   {102, 1104, 181, 181, 180, "&Image Job"},
     {102, 1106, 183, 183, 182, "&Print Job"},   {102, 1117, 198, 198, 197, "Open &Job"},
     {140, 1053, 188, 188, 187, "B&rowse..."},   {140, 1007, 205, 205, 206, "Design &Label"},
@@ -90,12 +95,99 @@ const BitmapDef* Find(int number) {
     return nullptr;
 }
 
-QByteArray Drawing(const char* name, Look look) {
+// The words, with their mnemonic marker, of the button whose pictures are that
+// drawing; for the words under a job-type button, that button's.
+QString MnemonicWordsOf(const char* drawing) {
+    const auto drawnBy = [drawing](int number) {
+        const BitmapDef* def = Find(number);
+        return def && qstrcmp(def->drawing, drawing) == 0;
+    };
+    for (const ButtonBitmaps& b : kButtons) {
+        if (drawnBy(b.normal) || drawnBy(b.hover)) return QString::fromUtf8(b.words);
+    }
+    for (const PictureText& p : kPictureWords) {
+        if (!drawnBy(p.number)) continue;
+        for (const ButtonBitmaps& b : kButtons) {
+            QString words = QString::fromUtf8(b.words);
+            if (words.remove(QLatin1Char('&')) == QLatin1String(p.words))
+                return QString::fromUtf8(b.words);
+        }
+    }
+    return {};
+}
+
+// Where the drawing writes the words' mnemonic letter: the line under it, and
+// the ink of its words.
+struct Underline {
+    QRectF rect;
+    QString fill;
+};
+std::optional<Underline> FindUnderline(const QByteArray& svg, const QString& words) {
+    const qsizetype marker = words.indexOf(QLatin1Char('&'));
+    if (marker < 0 || marker + 1 >= words.size()) return std::nullopt;
+    QString plain = words;
+    plain.remove(marker, 1);
+    static const QRegularExpression textElement(
+        QString::fromLatin1(R"re(<text x="([\d.]+)" y="([\d.]+)"[^>]*font-size="([\d.]+)" )re"
+                            R"re(fill="([^"]+)" text-anchor="(\w+)">([^<]+)</text>)re"));
+    const QString text = QString::fromUtf8(svg);
+    for (auto it = textElement.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString content = m.captured(6);
+        // The drawn words may be split over lines: the line holding the letter.
+        const qsizetype at = plain.indexOf(content);
+        if (at < 0 || marker < at || marker >= at + content.size()) continue;
+        const double size = m.captured(3).toDouble();
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(100);
+        const QFontMetricsF metrics(font);
+        const double scale = size / 100;
+        const double whole = metrics.horizontalAdvance(content) * scale;
+        double left = m.captured(1).toDouble();
+        if (m.captured(5) == QLatin1String("middle")) left -= whole / 2;
+        if (m.captured(5) == QLatin1String("end")) left -= whole;
+        const qsizetype index = marker - at;
+        const double x = left + metrics.horizontalAdvance(content.left(index)) * scale;
+        const double width = metrics.horizontalAdvance(content.mid(index, 1)) * scale;
+        // On whole units, so the line is drawn crisp.
+        return Underline{QRectF(x + 0.5, std::round(m.captured(2).toDouble() + size * 0.12),
+                                width - 1, std::max(1.0, std::round(size * 0.09))),
+                         m.captured(4)};
+    }
+    return std::nullopt;
+}
+
+QByteArray ArtFile(const char* name) {
     static const bool initialised = (InitArt(), true);
     (void)initialised;
     QFile file(QStringLiteral(":/varnix/art/%1.svg").arg(QLatin1String(name)));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray svg = file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Underlines the mnemonic letter where the drawing writes it, as a caption's
+// letter is underlined, so the key can be found on a picture too.
+QByteArray WithMnemonicUnderlined(QByteArray svg, const QString& words) {
+    const std::optional<Underline> underline = FindUnderline(svg, words);
+    if (!underline) return svg;
+    const QRectF& r = underline->rect;
+    const QString line =
+        QString::fromLatin1(R"(<rect x="%1" y="%2" width="%3" height="%4" fill="%5"/>)")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .arg(underline->fill);
+    svg.replace("</svg>", line.toUtf8() + "</svg>");
+    return svg;
+}
+
+QByteArray Drawing(const char* name, Look look) {
+    QByteArray svg = ArtFile(name);
+    if (svg.isEmpty()) return {};
+    svg = WithMnemonicUnderlined(svg, MnemonicWordsOf(name));
+    // One version everywhere: the package's.
+    svg.replace("@VERSION@", VARNIX_VERSION);
     if (look == Look::Hover) {
         svg.replace(kInk, kHoverInk);
         // Parts drawn only while the pointer is over the button.
@@ -247,6 +339,14 @@ const ButtonBitmaps* FindButtonBitmaps(int dialog, int control) {
         if (b.dialog == dialog && b.control == control) return &b;
     }
     return nullptr;
+}
+
+QRectF MnemonicUnderline(int number) {
+    const BitmapDef* def = Find(number);
+    if (!def) return {};
+    const std::optional<Underline> underline =
+        FindUnderline(ArtFile(def->drawing), MnemonicWordsOf(def->drawing));
+    return underline ? underline->rect : QRectF();
 }
 
 QString PictureWords(int number) {

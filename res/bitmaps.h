@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QRectF>
 #include <QSize>
 #include <span>
 
@@ -42,6 +43,9 @@ struct ButtonBitmaps {
 std::span<const ButtonBitmaps> AllButtonBitmaps();
 // nullptr when that control has no pictures.
 const ButtonBitmaps* FindButtonBitmaps(int dialog, int control);
+// Where the picture underlines the mnemonic letter of the words it shows, in
+// the picture's units; empty when it shows no mnemonic.
+QRectF MnemonicUnderline(int number);
 // The words a picture of a static control shows ("Data Job" under the Data
 // button); empty for a picture without words.
 QString PictureWords(int number);

@@ -337,8 +337,12 @@ void UpdateAccessibleName(QWidget* control) {
         return;
     }
     QString name;
-    if (NamedByOwnText(def->kind) && LabelOf(control)) {
-        // A value beside its caption speaks both: "Time Started: 10:02".
+    if (NamedByOwnText(def->kind) && qobject_cast<QLabel*>(LabelOf(control))) {
+        // A caption label is read on its own (and as the value's label where it
+        // is its buddy): the value's name is its own text, or the caption is said twice.
+        name = WindowText(control).simplified();
+    } else if (NamedByOwnText(def->kind) && LabelOf(control)) {
+        // A value in a frame speaks the frame's caption too: "Server \\SRV".
         name = WithoutMnemonic(WindowText(LabelOf(control))).simplified() + QLatin1Char(' ') +
                WindowText(control).simplified();
         name = name.trimmed();

@@ -106,8 +106,10 @@ void SetDrawnWords(QWidget* control, const QString& words);
 // The words without the mnemonic marker; empty when it shows none.
 QString DrawnWords(const QWidget* control);
 
-// A screen reader names `control` by the label's caption (with the control's
-// own text after it when it is a text itself); no mnemonic link is made.
+// A screen reader names `control` by the label's caption. A text beside a
+// caption label is named by its own text, as the label is read on its own (and
+// as the value's label where it is its buddy); a text in a group box by the
+// box's caption and its own text. No mnemonic link is made.
 void NameByLabel(QWidget* label, QWidget* control);
 // A text the keyboard reaches: Tab stops on it and its text can be selected.
 void MakeFocusableField(QWidget* control);

@@ -1,5 +1,7 @@
 #include "res/grow_layout.h"
 
+#include <QHeaderView>
+#include <QTreeView>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -62,6 +64,19 @@ void SetBaseGeometry(QWidget* control, const QRect& base) {
 
 void PlaceGrown(QWidget* window, QSize growth, const std::vector<Anchor>& anchors) {
     for (const Anchor& anchor : anchors) PlaceGrown(Control(window, anchor.id), growth, anchor);
+}
+
+void ColumnShares::Scale(QTreeView* list, int before, int after) {
+    if (!list || before <= 0 || after == before) return;
+    const double scale = double(after) / before;
+    const int columns = list->header()->count();
+    exact_.resize(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        double& exact = exact_[static_cast<std::size_t>(column)];
+        if (std::lround(exact) != list->columnWidth(column)) exact = list->columnWidth(column);
+        exact *= scale;
+        list->setColumnWidth(column, static_cast<int>(std::lround(exact)));
+    }
 }
 
 }  // namespace varnix::res

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <vector>
 
+class QTreeView;
 class QWidget;
 
 namespace varnix::res {
@@ -33,5 +34,17 @@ QSize Growth(const QWidget* window);
 // Sets where a control stands in the window at its template size (a label
 // fitted to a new text), keeping the growth the window has now.
 void SetBaseGeometry(QWidget* control, const QRect& base);
+
+// Keeps a list's columns at their shares of its width as the list grows or
+// shrinks, exact so that a drag's many steps lose nothing to rounding; a width
+// the user set by hand counts anew.
+class ColumnShares {
+  public:
+    // The list's width has gone from `before` to `after`.
+    void Scale(QTreeView* list, int before, int after);
+
+  private:
+    std::vector<double> exact_;
+};
 
 }  // namespace varnix::res

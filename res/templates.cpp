@@ -20,7 +20,8 @@ constexpr Styles kSpin = s::SetBuddyInt | s::ArrowKeys | s::AutoBuddy | s::Align
 // About box.
 constexpr ControlDef kAbout[] = {
     {kNoId, K::Icon, {11, 17, 21, 20}, "", s::None, 128},
-    {1200, K::StaticText, {40, 15, 137, 10}, "Varnix Client - Version 1.4"},
+    // One version everywhere: the package's.
+    {1200, K::StaticText, {40, 15, 137, 10}, "Varnix Client - Version " VARNIX_VERSION},
     {kNoId, K::StaticText, {40, 28, 126, 8}, "Disc publishing for the Varnix Server"},
     {1, K::DefPushButton, {247, 7, 50, 14}, "&OK", kButton},
     {1199, K::StaticText, {40, 40, 67, 12}, "http://www.corvane.com/", s::None, 0, 0, "CHyperLink"},
@@ -103,7 +104,8 @@ constexpr ControlDef kOptions[] = {
     {1020, K::DefPushButton, {127, 186, 50, 14}, "Set", kButton, 0, 1166},
     {2, K::PushButton, {190, 186, 50, 14}, "Cancel", kButton, 0, 1165},
     {1011, K::CheckBox, {49, 114, 86, 12}, "Delete Folder", kCheck, 0, 1156},
-    {1012, K::ComboBox, {223, 119, 107, 109}, "", kCombo},
+    // Narrower than the group box around it, whose border it would cover.
+    {1012, K::ComboBox, {223, 119, 102, 109}, "", kCombo},
     {1067, K::StaticText, {169, 123, 40, 9}, "File System", s::None, 0, 1160},
     {1013, K::CheckBox, {168, 135, 82, 14}, "Set Now", kCheck, 0, 1161},
     {1066, K::GroupBox, {161, 109, 169, 66}, "Data Image Options", s::None, 0, 1159},
@@ -189,8 +191,9 @@ constexpr ControlDef kFilesPage[] = {
      "CDropListCtrl"},
     {1109, K::Edit, {1, 22, 251, 15}, "", s::MultiLine | kEdit},
     {1110, K::PushButton, {263, 22, 41, 17}, "B&rowse...", kButton},
-    {1174, K::PushButton, {0, 162, 59, 13}, "Move Track &Up...", kButton},
-    {1175, K::PushButton, {59, 162, 68, 13}, "Move Track Do&wn...", kButton},
+    // Wide enough that their captions keep off their edges.
+    {1174, K::PushButton, {0, 162, 62, 13}, "Move Track &Up...", kButton},
+    {1175, K::PushButton, {62, 162, 70, 13}, "Move Track &Down...", kButton},
     {1189, K::StaticText, {133, 164, 46, 11}, "Files/Folders:", s::None, 0, 106},
     {1190, K::StaticText, {178, 164, 29, 10}, "0"},
     {1064, K::StaticText, {215, 164, 44, 9}, "Size of Data:", s::None, 0, 1139},

@@ -45,13 +45,6 @@ std::optional<QString> CutCellText(const QWidget* hit, QPoint globalPos) {
     return text;
 }
 
-std::optional<QString> StringTableTip(int id) {
-    bool ok = false;
-    QString text = WithoutMnemonic(LoadString(id, &ok));
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
-}
-
 // One filter on the application sees every tip request before the widget under
 // the pointer does, so no control's own tooltip handling gets in the way.
 class ToolTipFilter : public QObject {
@@ -162,6 +155,13 @@ std::optional<QString> ToolTipTextAt(const QWidget* window, QPoint pos) {
     std::optional<QString> text =
         lookup ? (*lookup)(ControlId(hit)) : StringTableTip(ControlId(hit));
     if (text && text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> StringTableTip(int id) {
+    bool ok = false;
+    QString text = WithoutMnemonic(LoadString(id, &ok));
+    if (!ok || text.isEmpty()) return std::nullopt;
     return text;
 }
 

@@ -19,6 +19,8 @@ using ToolTipLookup = std::function<std::optional<QString>(int id)>;
 // not count); none where that number has no text. The window's own controls
 // only: a page inside it answers for its own controls when it has tooltips on.
 void EnableToolTips(QWidget* window, ToolTipLookup lookup = {});
+// The default lookup: the string-table text of that number, without its mnemonic.
+std::optional<QString> StringTableTip(int id);
 void DisableToolTips(QWidget* window);
 bool ToolTipsEnabled(const QWidget* window);
 

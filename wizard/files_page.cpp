@@ -31,7 +31,7 @@ namespace varnix {
 namespace {
 constexpr int kInstruction = 1111;
 constexpr int kList = 1062;
-constexpr int kImagePath = 1109;
+constexpr int kImagePath = CFilesPage::kImageField;
 constexpr int kBrowseImage = 1110;
 constexpr int kTrackUp = 1174;
 constexpr int kTrackDown = 1175;
@@ -118,6 +118,12 @@ bool CFilesPage::OnInitDialog() {
     icons_.clear();
     for (const QPixmap& picture : res::LoadImageList(kIconBitmap, 16)) icons_ << QIcon(picture);
     res::EnableToolTips(this);
+    // A path typed in is something to burn, as one browsed to is.
+    if (auto* image = res::ControlAs<QPlainTextEdit>(this, kImagePath)) {
+        connect(image, &QPlainTextEdit::textChanged, this, [this, image] {
+            if (job_.JobType == Image) EnableNext(!image->toPlainText().trimmed().isEmpty());
+        });
+    }
     if (CDropListCtrl* list = List()) {
         const int width = list->contentsRect().width();
         const int narrow = static_cast<int>(width * 0.2);
@@ -554,29 +560,34 @@ QStringList CFilesPage::ClipboardFiles(const QMimeData* data) {
 void CFilesPage::OnPaste() {
     const QStringList paths = ClipboardFiles(QApplication::clipboard()->mimeData());
     if (paths.isEmpty()) return;
-    auto refused = std::make_shared<bool>(false);
+    auto refused = std::make_shared<QStringList>();
     EnqueueEach(std::size_t(paths.size()),
                 [this, paths, refused](std::size_t i) { PasteOne(paths[qsizetype(i)], *refused); });
-    // One message for the whole paste, once its rows show.
+    // One message for the whole paste, once its rows show, naming what was left out.
     Enqueue([this, refused] {
         InsertBatch();
-        if (*refused) ShowWarning(kPasteRefused);
+        if (refused->isEmpty()) return;
+        constexpr qsizetype kNamed = 10;
+        QString names = refused->mid(0, kNamed).join(QLatin1Char('\n'));
+        if (refused->size() > kNamed)
+            names += QStringLiteral("\n(and %1 more)").arg(refused->size() - kNamed);
+        ShowWarning(std::string(kPasteRefused) + ":\n" + res::ToLocal(names));
     });
     RunAdds(false);
 }
 
-void CFilesPage::PasteOne(const QString& pasted, bool& refused) {
+void CFilesPage::PasteOne(const QString& pasted, QStringList& refused) {
     const std::string path = res::ToLocal(pasted);
     // Addresses of anything but local files cannot be burned.
     if (path.empty() || path.front() != '/') {
-        refused = true;
+        refused << pasted;
         return;
     }
     if (job_.JobType == Audio) {
         if (IsAudioFile(path)) {
             AddLocal(path, kIconSound);
         } else {
-            refused = true;
+            refused << pasted;
         }
     } else {
         AddLocal(path, IsFolder(path) ? kIconFolder : kIconDocument);

@@ -41,6 +41,7 @@ class CFilesPage : public CWizardPage {
     Q_OBJECT
   public:
     static constexpr int kPageId = 139;
+    static constexpr int kImageField = 1109;
 
     // Commands of menu 136 and accelerator table 137.
     static constexpr int kAddFiles = 32777;
@@ -152,7 +153,7 @@ class CFilesPage : public CWizardPage {
     void CancelAdds();
     bool InTurnBudget();
     void OnTurn();
-    void PasteOne(const QString& pasted, bool& refused);
+    void PasteOne(const QString& pasted, QStringList& refused);
     void DeleteRow(int index);
     void DeleteAllRows();
     void OnListItemInserted();

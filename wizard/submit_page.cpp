@@ -2,8 +2,10 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "job/job_file.h"
+#include "job/names.h"
 #include "job/submit.h"
 #include "job/text_numbers.h"
 #include "platform/clock.h"
@@ -61,7 +63,15 @@ bool CSubmitPage::OnInitDialog() {
     SetTemplateTexts(this);
     res::EnableToolTips(this);
     SetTemplateButtonBitmaps(this);
-    if (auto* name = res::ControlAs<QLineEdit>(this, kJobName)) name->setMaxLength(kMaxJobName);
+    if (auto* name = res::ControlAs<QLineEdit>(this, kJobName)) {
+        name->setMaxLength(kMaxJobName);
+        // A key that does nothing says why.
+        connect(name, &QLineEdit::inputRejected, this, [name] {
+            QToolTip::showText(
+                name->mapToGlobal(QPoint(0, name->height())),
+                QStringLiteral("A job name has at most %1 characters.").arg(kMaxJobName), name);
+        });
+    }
     if (auto* save = res::ControlAs<QPushButton>(this, kSaveButton))
         connect(save, &QPushButton::clicked, this, [this] { SaveJobFile(); });
     if (auto* go = res::ControlAs<QPushButton>(this, kGoButton))
@@ -86,6 +96,8 @@ void CSubmitPage::OnPageShown() {
     std::string name = GetField(job_.JobID);
     if (name.empty()) name = "Job" + std::to_string(jobNameCounter_);
     res::SetWindowText(res::Control(this, kJobName), res::FromSystem(name));
+    // Typing replaces the name offered rather than adding to it.
+    if (auto* edit = res::ControlAs<QLineEdit>(this, kJobName)) edit->selectAll();
 }
 
 std::string CSubmitPage::StatusFilePath() const {
@@ -146,6 +158,12 @@ bool CSubmitPage::Submit(bool disableButtons) {
     const std::optional<SubmitEdits> read = ReadEdits();
     if (!read) return false;
     const SubmitEdits& edits = *read;
+    // A job without a server is told so, not asked about that server being offline.
+    if (const auto noServer = UnsafeShareRootMessage(
+            GetField(job_.Server), GetField(job_.ShareFolder), kChooseServerInWindow)) {
+        ui_->Message(*noServer, "Error", platform::Buttons::Ok);
+        return false;
+    }
     const std::optional<std::string> computer =
         computerName_ ? computerName_() : platform::ComputerName();
     platform::Clock& clock = clock_ ? *clock_ : platform::SystemClock();

@@ -33,6 +33,7 @@
 #include "platform/profile.h"
 #include "res/contrast.h"
 #include "res/dialog_builder.h"
+#include "res/outline_style.h"
 #include "res/tools/window_frame.h"
 #include "server/settings.h"
 #include "wizard/background_work.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
         }
     }
     if (QStyle* style = QStyleFactory::create(styleName)) QApplication::setStyle(style);
+    res::UseOutlinedControls();
     if (paletteName == QLatin1String("dark") || paletteName == QLatin1String("high-contrast")) {
         const bool dark = paletteName == QLatin1String("dark");
         QApplication::setPalette(res::ThemePalette(

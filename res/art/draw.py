@@ -231,7 +231,7 @@ sp = ('<rect width="466" height="245" fill="url(#sky)"/>'
             .replace('r="3"', 'r="2.2"').replace('44 16', '32 12') +
       text(62, 230, 14, 'Corvane', color='#ffffff') +
       '<text x="440" y="230" font-family="DejaVu Sans" font-size="11" '
-      'fill="#bcd3ea" text-anchor="end">Version 1.4</text>')
+      'fill="#bcd3ea" text-anchor="end">Version @VERSION@</text>')
 write('splash', svg(466, 245, sp, sp_defs + logo_defs))
 
 # Program icon (square) ----------------------------------------------------

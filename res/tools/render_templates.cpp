@@ -21,6 +21,7 @@
 
 #include "res/bitmaps.h"
 #include "res/dialog_builder.h"
+#include "res/outline_style.h"
 #include "res/strings.h"
 #include "res/templates.h"
 #include "res/tools/window_frame.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
         }
     }
     if (QStyle* style = QStyleFactory::create(styleName)) QApplication::setStyle(style);
+    UseOutlinedControls();
     if (!QDir().mkpath(out)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out));
         return 1;

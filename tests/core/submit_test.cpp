@@ -379,6 +379,42 @@ TEST_F(SubmitTest, AMissingSampleSaysWhereItWasLookedFor) {
     }
 }
 
+// A print part that cannot be placed is found before the data is copied, not
+// after the last of many files.
+TEST_F(SubmitTest, AMissingPrintPartIsFoundBeforeTheDataIsCopied) {
+    struct CopyCounter : platform::CopyObserver {
+        int copied = 0;
+        bool Progress(const platform::CopyProgress& p) override {
+            copied = std::max(copied, static_cast<int>(p.filesDone));
+            return true;
+        }
+        bool ConfirmReplace(const std::string&) override { return false; }
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"no data folder", [&] { fs::remove(dir / "registry.ini"); }},
+        {"no sample design", [&] { fs::remove(dir / "data/VarnixSample.std"); }},
+        {"no sample merge file", [&] { fs::remove(dir / "data/VarnixSample.txt"); }},
+        {"no print file",
+         [&] {
+             job.UseLabelText = 0;
+             SetField(job.PrintLabel, dir / "missing.prn");
+         }},
+    };
+    for (const auto& [name, arrange] : cases) {
+        SCOPED_TRACE(name);
+        SetUp();
+        ui.messages.clear();
+        CopyCounter counter;
+        ctx.copyObserver = &counter;
+        job.PrintEnabled = 1;
+        arrange();
+        EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
+        EXPECT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(counter.copied, 0);
+        EXPECT_TRUE(ShareTree().empty());
+    }
+}
+
 TEST_F(SubmitTest, NamesThatWouldLeaveTheShareAreRefusedBeforeAnythingIsMade) {
     // Where the share folder "\\..\\..\\victim\\" of a crafted job file would lead: a job folder of
     // that name there must survive even an OK to the overwrite question.
@@ -865,6 +901,27 @@ TEST_F(SubmitTest, FlowAsksOfflineOnceThenOffersTheStatus) {
     EXPECT_EQ(ui.messages[0].text,
               "PC7, your job has been submitted, would you like to view the server status?");
     EXPECT_EQ(ui.messages[0].caption, "Alert");
+}
+
+// A share that cannot be written is named, not the claim file written first.
+TEST(ClaimFailureMessageTest, NamesAShareThatCannotBeWritten) {
+    JobDescription job = ZeroJob();
+    SetField(job.Server, "\\\\SRV");
+    SetField(job.ShareFolder, kShareFolder);
+    SetField(job.ClientID, "PC7");
+    SetField(job.JobID, "RoTest");
+    const Placement place = MakePlacement(job);
+    const std::string claim = "\\\\SRV\\VarnixJobsNW\\.PC7_RoTest.claim";
+    for (int error : {EACCES, EPERM, EROFS}) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(ClaimFailureMessage(place, claim, error),
+                  "The server's share \\\\SRV\\VarnixJobsNW\\ cannot be written from this "
+                  "computer (" +
+                      std::string(std::strerror(error)) +
+                      "). Ask for write access to it, or choose another server.");
+    }
+    EXPECT_EQ(ClaimFailureMessage(place, claim, ENOSPC),
+              "Error Claiming Job: " + claim + " (" + std::strerror(ENOSPC) + ")");
 }
 
 }  // namespace

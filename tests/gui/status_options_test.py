@@ -4,7 +4,8 @@ driven through AT-SPI against a running varnix-testserver:
 
 - two jobs are submitted with the command-line client; the status dialog,
   opened from the wizard, shows the first one's row turn to Completed, aborts
-  the second from the dialog and sees it end Aborted; its job list is a table
+  the second from the dialog after a question that names it (Return keeps
+  it) and sees it end Aborted; its job list is a table
   whose focused row is the clicked job, and again when the focus comes back;
 - the options dialog ticks DVD and Verify Disc and sets them: both reach the
   settings file, the next job starts with them, and Verify Disc is in that
@@ -68,6 +69,14 @@ def wait_row(table, job, status, timeout=30):
         raise AssertionError("%s never showed %s; rows: %r" % (job, status, rows(table))) from None
 
 
+def abort_question(app):
+    """The text of the Abort question box, once it shows."""
+    box = a.find(app, name="Alert", showing_only=True, timeout=20)
+    texts = [a.text(n) for n in a.walk(box) if a.text(n).startswith("Abort ")]
+    assert texts, a.dump(box)
+    return texts[0]
+
+
 def main():
     for folder in ("net", "data", "config", "src"):
         os.makedirs(os.path.join(work, folder))
@@ -104,7 +113,19 @@ def main():
     a.click(t.getAccessibleAt(second, 0), with_mouse=True)
     a.find(dialog, name_contains="Job: Second, Client: PC7")
     a.wait_for(lambda: focused_job(table) == "PC7_Second", 10, "the clicked row focused")
+    # Abort asks first, naming the job, its client and its state; Return is No.
     a.click(a.find(dialog, role="push button", name="Abort"))
+    question = abort_question(app)
+    assert question.startswith("Abort PC7_Second, sent by PC7, ") and question.endswith("?"), \
+        question
+    a.press_keys("Return")
+    a.wait_gone(app, name="Alert")
+    share = os.path.join(work, "net", "SRV", "VarnixJobsNW")
+    assert not [n for n in os.listdir(share) if n.endswith(".qzm")], os.listdir(share)
+    assert "Aborted" not in run("status", "--server", "SRV", "--filter", "all"), "aborted on No"
+    a.click(a.find(dialog, role="push button", name="Abort"))
+    abort_question(app)
+    a.click(a.find(a.find(app, name="Alert", showing_only=True), role="push button", name="Yes"))
     wait_row(table, "PC7_Second", "Aborted")
     # The focus back on the list lands on the selected job.
     a.find(dialog, role="push button", name="Close").queryComponent().grabFocus()

@@ -40,7 +40,8 @@ void AboutDialogTest::showsVersionAndLinks() {
     QVERIFY(about.Create());
     QCOMPARE(about.windowTitle(), QStringLiteral("About VarnixClient"));
     QVERIFY(about.VersionText());
-    QCOMPARE(about.VersionText()->text(), QStringLiteral("Varnix Client - Version 1.4"));
+    QCOMPARE(about.VersionText()->text(),
+             QStringLiteral("Varnix Client - Version " VARNIX_VERSION));
 
     const struct {
         CHyperLink* link;

@@ -322,18 +322,23 @@ class WizardTest : public QObject {
         QCOMPARE(wizard->CurrentPageId(), 0);
     }
 
-    void startOverAsksOnlyOnTheSubmitPage_data() {
+    // Before the submit page the question is whether to drop the job, not to save it.
+    void startOverBeforeTheSubmitPageDropsTheJobOnYes_data() {
         QTest::addColumn<int>("nexts");
         QTest::newRow("files page") << 0;
         QTest::newRow("print page") << 1;
     }
-    void startOverAsksOnlyOnTheSubmitPage() {
+    void startOverBeforeTheSubmitPageDropsTheJobOnYes() {
         QFETCH(int, nexts);
         auto wizard = StartedWizard();
         wizard->LoadJob(WriteJob("two.qjb", Data, {"/data/a.txt"}));
         for (int i = 0; i < nexts; ++i) wizard->OnNext();
+        ui_->QueueAnswer(Answer::Yes);
         wizard->Button(1123)->click();
-        QVERIFY(ui_->Messages().empty());
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        QCOMPARE(ui_->LastText(), std::string("Start a new job?\nThe files, label and settings "
+                                              "of this job will be dropped."));
+        QVERIFY(ui_->FileDialogs().empty());
         VerifyJobTypeScreen(*wizard);
         QVERIFY(wizard->FileList().empty());
         QCOMPARE(GetField(wizard->Job().JobID), std::string());
@@ -369,6 +374,59 @@ class WizardTest : public QObject {
             VerifyPage(*wizard, 141, "Burn!");
             QCOMPARE(wizard->FileList(), Files({"/data/a.txt", "/data/dir"}));
             QCOMPARE(GetField(wizard->SubmitPage().Job().JobID), std::string("Saved"));
+        }
+    }
+
+    // Before the submit page New Job asks only when it would drop something,
+    // and keeps the job unless told Yes.
+    void startOverBeforeTheSubmitPage_data() {
+        QTest::addColumn<QString>("held");  // what the page holds
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("empty files page") << "nothing" << int(Answer::Yes) << false;
+        QTest::newRow("files, No") << "files" << int(Answer::No) << true;
+        QTest::newRow("files, Yes") << "files" << int(Answer::Yes) << true;
+        QTest::newRow("image path typed") << "image" << int(Answer::No) << true;
+        QTest::newRow("empty print page") << "print only" << int(Answer::Yes) << false;
+        QTest::newRow("label typed") << "label" << int(Answer::No) << true;
+        QTest::newRow("files on the print page") << "files, print" << int(Answer::No) << true;
+    }
+    void startOverBeforeTheSubmitPage() {
+        QFETCH(QString, held);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        auto wizard = StartedWizard();
+        if (held == "files" || held == "files, print") {
+            QVERIFY(wizard->LoadJob(WriteJob("two.qjb", Data, {"/data/a.txt", "/data/dir"})));
+            if (held == "files, print") wizard->OnNext();
+        } else if (held == "image") {
+            wizard->OnJobType(Image);
+            res::SetWindowText(res::Control(&wizard->FilesPage(), CFilesPage::kImageField),
+                               "/data/disc.iso");
+        } else if (held == "nothing") {
+            wizard->OnJobType(Data);
+        } else {
+            wizard->OnPrintOnly();
+            if (held == "label")
+                res::SetWindowText(res::Control(&wizard->PrintPage(), CPrintPage::kLabelText),
+                                   "Summer party");
+        }
+        const int page = wizard->CurrentPageId();
+        ui_->QueueAnswer(Answer(answer));
+        wizard->OnStartOver();
+        QCOMPARE(ui_->Messages().size(), std::size_t(asked ? 1 : 0));
+        if (asked) {
+            QCOMPARE(ui_->Messages()[0].caption, std::string("Alert"));
+            QCOMPARE(ui_->Messages()[0].buttons, Buttons::YesNo);
+        }
+        if (Answer(answer) == Answer::Yes || !asked) {
+            VerifyJobTypeScreen(*wizard);
+            QVERIFY(wizard->FileList().empty());
+        } else {
+            QCOMPARE(wizard->CurrentPageId(), page);
+            QVERIFY(wizard->PrintPage().isVisible() || wizard->FilesPage().isVisible());
+            if (held.startsWith("files"))
+                QVERIFY(!wizard->FileList().empty() || wizard->FilesPage().RowCounter() > 0);
         }
     }
 

@@ -198,7 +198,7 @@ void HyperLinkTest::colours() {
     Fixture f;
     QCOMPARE(f.link->LinkColour(), QColor(0, 0, 238));
     QCOMPARE(f.link->VisitedColour(), QColor(85, 26, 139));
-    // Red, darkened as far as the button face needs for the text to read.
+    // Red, darkened as far as the background needs for the text to read.
     const QColor hover = f.link->HoverColour();
     QVERIFY(hover.red() >= 150 && hover.green() == 0 && hover.blue() == 0);
     QVERIFY(res::ContrastRatio(hover, f.link->palette().color(QPalette::Button)) >= 4.5);
@@ -206,7 +206,7 @@ void HyperLinkTest::colours() {
     QCOMPARE(f.link->CurrentTextColour(), QColor(0, 0, 238));
     QVERIFY(Drawn(f.link, QColor(0, 0, 238)));
     QVERIFY(!Drawn(f.link, f.link->HoverColour()));
-    // The background is the button face.
+    // The background is the window's colour, kept in the link's button role.
     QCOMPARE(f.link->grab().toImage().pixelColor(f.link->width() - 1, f.link->height() - 1),
              f.link->palette().color(QPalette::Button));
 

@@ -2,9 +2,11 @@
 // that choose a server, on a scripted network.
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -344,6 +346,31 @@ class ServerDialogsTest : public QObject {
         QCOMPARE(platform::GetProfileString("SHARED_FOLDER", "Computer", "none", 64,
                                             services_.settingsPath),
                  std::string("none"));
+    }
+
+    // At the first start the wizard that asks is not shown yet.
+    void searchBeforeTheWindowShowsIsCentredOnTheScreen() {
+        QWidget hidden;
+        hidden.resize(500, 400);
+        QRect list, search;
+        ModalAnswer answer([&](QWidget* modal) {
+            list = modal->frameGeometry();
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<CSearchDlg*>(w) && w->isVisible()) search = w->frameGeometry();
+            }
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        RunServerSearch(&hidden, services_);
+        QVERIFY(answer.Answered());
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        for (const QRect& r : {list, search}) {
+            QVERIFY2((r.center() - centre).manhattanLength() <= 4,
+                     qPrintable(QStringLiteral("(%1,%2) %3x%4")
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(r.width())
+                                    .arg(r.height())));
+        }
     }
 
     void searchWindowPaintsWhileMachinesAreProbed() {

@@ -314,7 +314,8 @@ class StatusDialogTest : public QObject {
         dialog->OnTimer();
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(Label(dialog.get(), 1033), before);
-        QCOMPARE(Label(dialog.get(), 1029), QString("Unknown"));
+        QCOMPARE(Label(dialog.get(), 1029),
+                 QString("Cannot be reached (No such file or directory)"));
     }
 
     void filters_data() {
@@ -359,12 +360,22 @@ class StatusDialogTest : public QObject {
         QVERIFY(QDir(root_->path() + "/SRV/VarnixJobsNW").entryList({"*.qzm"}).isEmpty());
         QVERIFY(ui_->Messages().empty());
 
+        // Another computer's job: asked by name, client and state; No keeps it.
         dialog->List()->topLevelItem(1)->setSelected(true);
+        ui_->QueueAnswer(platform::Answer::No);
+        res::ControlAs<QPushButton>(dialog.get(), 1046)->click();
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        QCOMPARE(ui_->LastText(), std::string("Abort PC2_Beta, sent by PC2, Waiting?"));
+        QCOMPARE(ui_->Messages().back().buttons, platform::Buttons::YesNo);
+        QVERIFY(QDir(root_->path() + "/SRV/VarnixJobsNW").entryList({"*.qzm"}).isEmpty());
+
+        ui_->QueueAnswer(platform::Answer::Yes);
         res::ControlAs<QPushButton>(dialog.get(), 1046)->click();
         QCOMPARE(ReadAll(message), QByteArray("Message=Abort\r\nClientID=PC1\r\n"));
-        QVERIFY(ui_->Messages().empty());
+        QCOMPARE(ui_->Messages().size(), std::size_t(2));
 
         // Still waiting in the share: the second abort is refused.
+        ui_->QueueAnswer(platform::Answer::Yes);
         res::ControlAs<QPushButton>(dialog.get(), 1046)->click();
         QCOMPARE(ui_->LastText(),
                  std::string("This job is already in the process of being aborted."));
@@ -549,7 +560,7 @@ class StatusDialogTest : public QObject {
                                << "Aborts the job selected in the \"Recent Jobs\" list box, if the "
                                   "job is still active.";
         QTest::newRow("job list") << 1060 << "Jobs that reside on the current server.";
-        QTest::newRow("filter box") << 1186 << "This may take a few minutes.";
+        QTest::newRow("filter box") << 1186 << "Chooses which of the server's jobs the list shows.";
         QTest::newRow("Browse... in the server box") << 1050 << "";
         QTest::newRow("a detail") << 1040 << "";
         QTest::newRow("Server Log...") << 1119 << "";

@@ -1,9 +1,13 @@
 // Every window in a light, a dark and a high-contrast palette: each text shown
-// has a contrast of at least 4.5:1 against what is drawn behind it, judged on
-// the window's rendered pixels. Also the wizard growing with its window.
+// has a contrast of at least 4.5:1 against what is drawn behind it, and each
+// control's outline 3:1, judged on the window's rendered pixels. Also the wizard growing with its
+// window.
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -11,7 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -32,6 +39,7 @@
 #include "res/basic_controls.h"
 #include "res/contrast.h"
 #include "res/dialog_builder.h"
+#include "res/outline_style.h"
 #include "scripted_network.h"
 #include "server/settings.h"
 
@@ -154,10 +162,109 @@ void CheckPictures(QWidget* window, const QImage& image, const char* what) {
     }
 }
 
+// The controls whose edge shows where they are, each with the rectangle of
+// that edge in the window: fields, lists, combo boxes, push buttons, check
+// and radio boxes' indicators, group frames.
+struct Outline {
+    QString name;
+    QRect rect;
+    int topDepth = 3;  // how far below the top the top line may lie
+};
+
+std::vector<Outline> Outlines(QWidget* window) {
+    std::vector<Outline> outlines;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(window) || !w->isEnabled()) continue;
+        if (!res::ControlDefOf(w)) continue;           // parts of controls (a list's header)
+        if (qobject_cast<CHoverButton*>(w)) continue;  // pictures, not controls drawn by the style
+        Outline o{QStringLiteral("%1 %2 \"%3\"")
+                      .arg(QString::fromLatin1(w->metaObject()->className()))
+                      .arg(res::ControlId(w))
+                      .arg(res::WindowText(w).left(30)),
+                  QRect(w->mapTo(window, QPoint(0, 0)), w->size())};
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(w);
+            const QRect indicator = w->style()->subElementRect(
+                qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxIndicator
+                                            : QStyle::SE_RadioButtonIndicator,
+                &option, w);
+            o.rect = QRect(w->mapTo(window, indicator.topLeft()), indicator.size());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            // The top line runs through the caption's middle.
+            o.topDepth = group->fontMetrics().height() + 3;
+        } else if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractScrollArea*>(w) &&
+                   !qobject_cast<QComboBox*>(w) && !qobject_cast<QPushButton*>(w)) {
+            continue;
+        }
+        outlines.push_back(o);
+    }
+    return outlines;
+}
+
+// The weakest of the edge's sides: along each, the median of the strongest
+// contrast its outer pixels have against the colour just outside the control.
+// A side against another control (buttons side by side) has that control's
+// edge behind it, and is left out.
+double OutlineContrast(const QImage& image, const Outline& o, const std::vector<Outline>& all) {
+    const QRect r = o.rect;
+    double weakest = 21;
+    enum Side { Top, Bottom, Left, Right };
+    for (Side side : {Top, Bottom, Left, Right}) {
+        const bool across = side == Top || side == Bottom;
+        // Outside, two to three pixels off the side.
+        QRect outside = side == Top      ? QRect(r.left(), r.top() - 3, r.width(), 2)
+                        : side == Bottom ? QRect(r.left(), r.bottom() + 2, r.width(), 2)
+                        : side == Left   ? QRect(r.left() - 3, r.top(), 2, r.height())
+                                         : QRect(r.right() + 2, r.top(), 2, r.height());
+        outside &= image.rect();
+        if (outside.width() < 2 || outside.height() < 2) continue;
+        const bool against = std::any_of(all.begin(), all.end(), [&](const Outline& other) {
+            return &other != &o && other.rect.intersects(outside);
+        });
+        if (against) continue;
+        const QColor behind = Background(image.copy(outside));
+        const int depth = side == Top ? o.topDepth : 3;
+        std::vector<double> along;
+        const int length = across ? r.width() : r.height();
+        // The corners are left out: styles round them.
+        for (int i = 3; i < length - 3; ++i) {
+            double best = 1;
+            for (int d = 0; d < depth; ++d) {
+                const QPoint p = side == Top      ? QPoint(r.left() + i, r.top() + d)
+                                 : side == Bottom ? QPoint(r.left() + i, r.bottom() - d)
+                                 : side == Left   ? QPoint(r.left() + d, r.top() + i)
+                                                  : QPoint(r.right() - d, r.top() + i);
+                if (image.rect().contains(p))
+                    best = std::max(best, res::ContrastRatio(QColor(image.pixel(p)), behind));
+            }
+            along.push_back(best);
+        }
+        if (along.empty()) continue;
+        std::nth_element(along.begin(), along.begin() + along.size() / 2, along.end());
+        weakest = std::min(weakest, along[along.size() / 2]);
+    }
+    return weakest;
+}
+
+void CheckOutlines(QWidget* window, const QImage& image, const char* what) {
+    const std::vector<Outline> outlines = Outlines(window);
+    QVERIFY2(!outlines.empty(), what);
+    for (const Outline& o : outlines) {
+        const double contrast = OutlineContrast(image, o, outlines);
+        QVERIFY2(contrast >= res::kMinOutlineContrast,
+                 qPrintable(QStringLiteral("%1: the outline of %2 has a contrast of %3")
+                                .arg(QLatin1String(what), o.name)
+                                .arg(contrast, 0, 'f', 2)));
+    }
+}
+
 void CheckContrast(QWidget* window, const char* what) {
     QApplication::processEvents();
     const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     CheckPictures(window, image, what);
+    if (QTest::currentTestFailed()) return;
+    CheckOutlines(window, image, what);
     if (QTest::currentTestFailed()) return;
     const std::vector<TextArea> areas = TextAreas(window);
     QVERIFY2(!areas.empty(), what);
@@ -193,6 +300,8 @@ class PaletteContrastTest : public QObject {
 
   private slots:
     void initTestCase() {
+        // As the program starts.
+        res::UseOutlinedControls();
         light_ = QApplication::style()->standardPalette();
         dir_ = std::make_unique<QTemporaryDir>();
         const QString root = dir_->filePath(QStringLiteral("net"));
@@ -255,6 +364,13 @@ class PaletteContrastTest : public QObject {
                 QApplication::sendEvent(link, &enter);
             }
             CheckContrast(&about, "about, links lit");
+            // The links stand on the box's own colour, not on a strip of another.
+            const QImage shot = about.grab().toImage();
+            for (CHyperLink* link : about.findChildren<CHyperLink*>()) {
+                const QRect r(link->mapTo(&about, QPoint(0, 0)), link->size());
+                QCOMPARE(Background(shot.copy(r)),
+                         Background(shot.copy(QRect(r.left() - 5, r.top(), 4, r.height()))));
+            }
         }
         {
             WizardServices listServices = services_;
@@ -341,6 +457,9 @@ class PaletteContrastTest : public QObject {
         QVERIFY(list && next && server);
         const QRect listBefore = list->geometry(), nextBefore = next->geometry(),
                     serverBefore = server->geometry();
+        auto* tree = qobject_cast<QTreeWidget*>(list);
+        QVERIFY(tree);
+        const int pathsBefore = tree->columnWidth(2);
         // A description given a text that needs more room than its template's
         // (as at a large scale) keeps the room it was fitted to.
         QWidget* description = res::Control(&wizard, 1159);
@@ -357,6 +476,9 @@ class PaletteContrastTest : public QObject {
         QCOMPARE(next->geometry(), nextBefore.translated(growth.width(), growth.height()));
         QCOMPARE(server->geometry(), serverBefore);
         QCOMPARE(description->size(), fitted.size());
+        // The columns keep their shares: the paths get most of the new width.
+        QCOMPARE(tree->columnWidth(2),
+                 qRound(pathsBefore * double(list->width()) / listBefore.width()));
         // The page's lower row stays under its list, inside the window.
         for (int id : {1174, 1061}) {
             QWidget* control = res::Control(&wizard.FilesPage(), id);
@@ -366,6 +488,7 @@ class PaletteContrastTest : public QObject {
         wizard.resize(base);
         QApplication::processEvents();
         QCOMPARE(list->geometry(), listBefore);
+        QCOMPARE(tree->columnWidth(2), pathsBefore);
         QCOMPARE(next->geometry(), nextBefore);
         QCOMPARE(description->geometry(), fitted);
     }

@@ -34,6 +34,7 @@ class ResBitmapsTest : public QObject {
     void iconAndSplash();
     void buttonPicturesFitTheirButtons();
     void wordsOnTheWindowAreInk();
+    void mnemonicLettersAreUnderlined();
 };
 
 void ResBitmapsTest::everyBitmapLoadsAtItsSize() {
@@ -169,6 +170,42 @@ void ResBitmapsTest::wordsOnTheWindowAreInk() {
             const QString fill = it.next().captured(1);
             QVERIFY2(IsInk(QColor(fill).rgb()), qPrintable(name + QStringLiteral(": ") + fill));
         }
+    }
+}
+
+// A picture button's key is shown as a caption's is: its letter underlined in
+// the words drawn on it, or under a job-type button in the words beneath.
+void ResBitmapsTest::mnemonicLettersAreUnderlined() {
+    std::vector<int> pictures;
+    const QList<int> jobTypes = {1103, 1104, 1105, 1106, 1117};
+    for (const ButtonBitmaps& b : AllButtonBitmaps()) {
+        // The job-type buttons show a drawing; their words are beneath.
+        if (b.dialog == 102 && jobTypes.contains(b.control)) continue;
+        pictures.push_back(b.normal);
+        pictures.push_back(b.hover);
+    }
+    for (int words : {210, 211, 212, 213, 214}) pictures.push_back(words);
+    for (int number : pictures) {
+        const QRectF line = MnemonicUnderline(number);
+        QVERIFY2(!line.isEmpty(), qPrintable(QString::number(number)));
+        const QImage image = LoadBitmap(number).toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal ratio = image.devicePixelRatio();
+        const auto drawn = [&](qreal x, qreal y) {
+            return qAlpha(image.pixel(qFloor(x * ratio), qFloor(y * ratio))) >= 200;
+        };
+        // The line itself is drawn, opaque, across the letter's width...
+        const qreal middle = line.center().y();
+        int opaque = 0, across = 0;
+        for (qreal x = line.left() + 1; x < line.right() - 1; x += 0.5, ++across)
+            opaque += drawn(x, middle);
+        QVERIFY2(across > 0 && opaque * 10 >= across * 9, qPrintable(QString::number(number)));
+        // ...under the letter's ink.
+        bool letter = false;
+        for (qreal y = line.top() - 2.5; y > line.top() - 10 && !letter; y -= 0.5) {
+            for (qreal x = line.left() + 1; x < line.right() - 1 && !letter; x += 0.5)
+                letter = drawn(x, y);
+        }
+        QVERIFY2(letter, qPrintable(QString::number(number)));
     }
 }
 

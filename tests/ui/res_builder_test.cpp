@@ -38,6 +38,7 @@ class ResBuilderTest : public QObject {
     void accessibleNames();
     void everyControlHasAnAccessibleName();
     void accessibleNameFollowsItsLabel();
+    void aValueAndItsCaptionAreEachSpokenOnce();
     void pageTitleIsSpoken();
 };
 
@@ -402,6 +403,24 @@ void ResBuilderTest::accessibleNameFollowsItsLabel() {
     // A button whose caption comes later speaks it, not its tip.
     SetWindowText(Control(&page, 1174), QStringLiteral("Up"));
     QCOMPARE(SpokenName(Control(&page, 1174)), QStringLiteral("Up"));
+}
+
+void ResBuilderTest::aValueAndItsCaptionAreEachSpokenOnce() {
+    QWidget page;
+    BuildWithTexts(139, &page);
+    QWidget* caption = Control(&page, 1064);
+    QWidget* value = Control(&page, 1061);
+    NameByLabel(caption, value);
+    SetWindowText(value, QStringLiteral("0.28 MB"));
+    QCOMPARE(SpokenName(value), QStringLiteral("0.28 MB"));
+    QCOMPARE(SpokenName(caption), QStringLiteral("Size of Data:"));
+    // In a group box the value carries the box's caption: the box is not read as a label.
+    QDialog wizard;
+    BuildWithTexts(102, &wizard);
+    SetWindowText(Control(&wizard, 1147), QStringLiteral("Server"));
+    NameByLabel(Control(&wizard, 1147), Control(&wizard, 1028));
+    SetWindowText(Control(&wizard, 1028), QStringLiteral("\\\\SRV"));
+    QCOMPARE(SpokenName(Control(&wizard, 1028)), QStringLiteral("Server \\\\SRV"));
 }
 
 void ResBuilderTest::pageTitleIsSpoken() {

@@ -93,12 +93,37 @@ QStringList Clipped(QWidget* window) {
         } else if (auto* button = dynamic_cast<QPushButton*>(w)) {
             auto* hover = dynamic_cast<varnix::CHoverButton*>(w);
             if (hover && !hover->CurrentPicture().isNull()) continue;  // drawn words
-            report(w, text, QSize(fm.horizontalAdvance(text) + 4, fm.height()), button->size());
+            // Clear of the face's frame on both sides, not touching it.
+            const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) / 2;
+            report(w, text, QSize(fm.horizontalAdvance(text) + 2 * margin, fm.height()),
+                   button->size());
         } else if (auto* box = dynamic_cast<QGroupBox*>(w)) {
             report(w, text, QSize(fm.horizontalAdvance(text) + 8, fm.height()), box->size());
         }
     }
     return clipped;
+}
+
+// Controls one works with that lie in a group box but reach over its border,
+// one line each. (Pictures and texts may be laid on a frame on purpose.)
+QStringList OverBorders(QWidget* window) {
+    QStringList over;
+    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
+    for (QWidget* box : controls) {
+        if (!dynamic_cast<QGroupBox*>(box)) continue;
+        // The border is drawn along the box's edges, a pixel wide.
+        const QRect inside = box->geometry().adjusted(1, 1, -1, -1);
+        for (QWidget* w : controls) {
+            if (w == box || !box->geometry().contains(w->geometry().center())) continue;
+            if (dynamic_cast<QGroupBox*>(w) || dynamic_cast<QLabel*>(w)) continue;
+            if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+            // A drop-down list's template height is its list's; the box shows one line.
+            const QRect shown(w->geometry().topLeft(), QSize(w->width(), w->sizeHint().height()));
+            if (!inside.contains(shown.intersected(w->geometry())))
+                over << QStringLiteral("%1 in %2").arg(ControlId(w)).arg(ControlId(box));
+        }
+    }
+    return over;
 }
 
 }  // namespace
@@ -118,6 +143,8 @@ class TextFitsAtScale : public QObject {
         BuildWithTexts(*FindTemplate(number), &window);
         const QStringList clipped = Clipped(&window);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
+        const QStringList over = OverBorders(&window);
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(QLatin1String("; "))));
     }
     void picturesHaveTheScreensPixels() {
         const qreal ratio = qApp->devicePixelRatio();

@@ -396,10 +396,14 @@ class FilesPageTest : public QObject {
         QCOMPARE(f.Text(1190), QString("0"));
     }
 
-    void typedImagePathIsKeptButDoesNotEnableNext() {
+    void typedImagePathEnablesNextAndIsKept() {
         Fixture f(Image);
-        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
         QVERIFY(!f.next.isEnabled());
+        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
+        QVERIFY(f.next.isEnabled());
+        res::SetWindowText(res::Control(&f.page, 1109), " ");
+        QVERIFY(!f.next.isEnabled());
+        res::SetWindowText(res::Control(&f.page, 1109), "/typed/disc.iso");
         f.page.SaveToJob(f.files);
         QCOMPARE(GetField(f.page.Job().ImageFile), std::string("/typed/disc.iso"));
         QVERIFY(f.files.empty());
@@ -460,8 +464,14 @@ class FilesPageTest : public QObject {
         QCOMPARE(got, icons);
         QCOMPARE(f.ui.Messages().size(), std::size_t(warned ? 1 : 0));
         if (warned) {
-            QCOMPARE(f.ui.LastText(), std::string("The paste operation contained some invalid "
-                                                  "files, these files were not added"));
+            // The files left out are named, one a line.
+            QStringList left;
+            for (const QString& name : names)
+                if (!rows.contains(name)) left << dir_->filePath(name);
+            QCOMPARE(f.ui.LastText(), ("The paste operation contained some invalid files, these "
+                                       "files were not added:\n" +
+                                       left.join('\n'))
+                                          .toStdString());
         }
     }
 
@@ -511,8 +521,10 @@ class FilesPageTest : public QObject {
         QCOMPARE(f.page.TotalSize(), total);
         QCOMPARE(f.Text(1061), QString::fromStdString(FormatSize(total)));
         QCOMPARE(f.ui.Messages().size(), std::size_t(1));
-        QCOMPARE(f.ui.LastText(), std::string("The paste operation contained some invalid files, "
-                                              "these files were not added"));
+        QCOMPARE(f.ui.LastText(),
+                 std::string("The paste operation contained some invalid files, "
+                             "these files were not added:\n"
+                             "https://example.com/a\nftp://example.com/b\nsmb://x/c"));
         Files files;
         f.page.SaveToJob(files);
         QCOMPARE(files, ToFiles(rows));

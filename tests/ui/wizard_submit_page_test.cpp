@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "helpers/scripted_ui.h"
 #include "helpers/test_clock.h"
 #include "job/job_file.h"
+#include "job/names.h"
 #include "res/basic_controls.h"
 #include "res/dialog_builder.h"
 #include "server/pending_jobs.h"
@@ -192,10 +194,13 @@ class SubmitPageTest : public QObject {
             spin->StepBy(-1);
             QCOMPARE(Text(c.edit), QString::number(c.lower));
         }
+        // The name offered is selected: typing replaces it.
         auto* name = res::ControlAs<QLineEdit>(page_, CSubmitPage::kJobName);
-        name->clear();
+        QCOMPARE(name->selectedText(), QString("Job0"));
         QTest::keyClicks(name, QString(40, QChar('n')));
         QCOMPARE(name->text(), QString(31, QChar('n')));
+        // The keys past the last are refused with a word why.
+        QTRY_COMPARE(QToolTip::text(), QString("A job name has at most 31 characters."));
     }
 
     void goSubmitsWithTheButtonsOff() {
@@ -344,6 +349,16 @@ class SubmitPageTest : public QObject {
         SetField(page_->Job().JobID, "");
         page_->OnPageShown();
         QCOMPARE(Text(CSubmitPage::kJobName), QString("Job0"));
+    }
+
+    // With no server chosen nothing is online: that is told, and nothing asked.
+    void noServerIsToldFirst() {
+        ShowDataJob();
+        SetField(page_->Job().Server, "Unknown");
+        QVERIFY(!page_->OnGo());
+        QCOMPARE(ui_->Messages().size(), size_t(1));
+        QCOMPARE(ui_->LastText(), NoServerMessage(kChooseServerInWindow));
+        QVERIFY(!page_->OfflineAsked());
     }
 
     void offlineQuestionOncePerRun() {
