@@ -42,6 +42,13 @@ bool Error(platform::UserInterface& ui, const std::string& text) {
     return false;
 }
 
+// The job folder, named as a folder is, without its separator.
+std::string FolderShown(const Placement& place) {
+    std::string shown = place.jobFolder;
+    while (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+    return shown;
+}
+
 // Request values are written as they stand: a line break in one would add
 // lines of its own to the request, and no control character belongs in a
 // name the server makes files of.
@@ -68,7 +75,8 @@ std::optional<std::string> EmptyEntryMessage(const JobDescription& job, const Fi
 
 enum class FolderResult { Made, Failed };
 
-FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
+// unread: why the status file told nothing; empty when it was read.
+FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx, const std::string& unread) {
     platform::UserInterface& ui = ctx.ui;
     for (;;) {
         const int error = platform::CreateFolder(place.jobFolder);
@@ -80,6 +88,14 @@ FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
         // The folder belongs to another job: a name of the program's own moves on.
         if (ctx.nameChosenByProgram) {
             ctx.nameTaken = true;
+            return FolderResult::Failed;
+        }
+        // Unread, the server's list may hold the job that uses the folder.
+        if (!unread.empty()) {
+            Error(ui, FormatText("The job folder %s already exists, and whether the server still "
+                                 "uses it cannot be told: %s\nIt is left as it is: try again, or "
+                                 "change your JobName and try again.",
+                                 FolderShown(place), unread));
             return FolderResult::Failed;
         }
         const Answer answer = ui.Message(
@@ -115,9 +131,7 @@ class ShareCleanup {
             return Error(ui_, text);
         const std::string why =
             error == ENOENT ? "the share cannot be reached" : std::strerror(error);
-        std::string shown = place_.jobFolder;  // named as a folder is, without its separator
-        while (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
-        return Error(ui_, text + FormatText(kJobFolderLeft, shown, why));
+        return Error(ui_, text + FormatText(kJobFolderLeft, FolderShown(place_), why));
     }
 
     // A copy of a print file into the share; a failure is reported naming the file.
@@ -186,7 +200,7 @@ std::optional<std::vector<std::string>> FindImageParts(const std::string& imageP
 }
 
 bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
-               SubmitContext& ctx) {
+               SubmitContext& ctx, platform::Clock& clock) {
     platform::UserInterface& ui = ctx.ui;
     const bool onServer = ClientIsServer(job, ctx.computerName);
 
@@ -257,7 +271,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     }
     RemoveStaleRequestCopies(place.shareRoot, GetField(job.ClientID));
 
-    const StatusSnapshot status = ReadStatusSnapshot(ctx.statusPath);
+    const StatusSnapshot status = ReadStatusReading(ctx.statusPath, clock);
     // Unread, the server's list would let a listed name through.
     if (std::string error = StatusReadError(status, ctx.statusPath); !error.empty())
         return Error(ui, error);
@@ -273,7 +287,9 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
 
     ShareCleanup cleanup(place, ui);
     if (makeJobFolder) {
-        if (MakeJobFolder(place, ctx) == FolderResult::Failed) return false;
+        const std::string unread =
+            IsStatusReading(status) ? "" : NoReadingMessage(status, ctx.statusPath);
+        if (MakeJobFolder(place, ctx, unread) == FolderResult::Failed) return false;
         cleanup.JobFolderMade();
     }
 
@@ -359,7 +375,7 @@ SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const Submi
         if (answer != Answer::Yes) return SubmitOutcome::NotSubmitted;
     }
     if (ctx.beforeSubmit) ctx.beforeSubmit();
-    if (!SubmitJob(job, files, edits, ctx)) return SubmitOutcome::NotSubmitted;
+    if (!SubmitJob(job, files, edits, ctx, clock)) return SubmitOutcome::NotSubmitted;
     if (job.Options.ClientNotify && !ctx.pendingJobsPath.empty()) {
         const std::string key = GetField(job.ClientID) + "_" + GetField(job.JobID);
         const PendingJob pending{static_cast<std::int64_t>(std::time(nullptr)),

@@ -85,6 +85,12 @@ class SubmitTest : public ::testing::Test {
         files = {dir / "src/a.txt", dir / "src/dir"};
     }
 
+    // The share, the files and the user as a new test finds them.
+    void Afresh() {
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+    }
     std::string Request(const std::string& key = "PC7_Job0") {
         return ReadFile(share + "/" + key + ".jrq");
     }
@@ -530,9 +536,7 @@ TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         if (c.waitingBefore) WriteFile(request, "the server's");
         AtCopyEnd observer;
         observer.step = c.duringCopy;
@@ -544,6 +548,53 @@ TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
             EXPECT_EQ(ReadFile(request), "the server's");
         }
         EXPECT_TRUE(Tree(dir / "tmp").empty());
+    }
+}
+
+// A status file caught empty or cut lists no job: read again, and never taken
+// at its word to replace the folder of a job the server may be running.
+TEST_F(SubmitTest, ATornStatusFileIsReadAgainAndReplacesNoJobFolder) {
+    const std::string statusFile = share + "/Status/QZSTATUS.TXT";
+    const std::string running = "[System]\r\nSystemStatus=Busy\r\n[JobList]\r\nJob0=PC7_Job0\r\n";
+    struct Case {
+        const char* name;
+        std::string first;                  // what the first read finds
+        std::vector<std::string> versions;  // what each wait leaves
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty, then whole",
+         "",
+         {running},
+         "Another job of the same ID (PC7_Job0) already exists, please change your JobName and "
+         "try again."},
+        {"cut, then whole",
+         "[System]\r\nSystemDe",
+         {"", running},
+         "Another job of the same ID "
+         "(PC7_Job0) already exists, please change your JobName and try again."},
+        {"torn throughout",
+         "",
+         {"[Sys", "", "[System]\r\n", ""},
+         "The job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0 already exists, and whether the server "
+         "still uses it cannot be told: The status file "
+         "\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT "
+         "holds no server status ([System] SystemStatus): the server may be rewriting it.\nIt is "
+         "left as it is: try again, or change your JobName and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Afresh();
+        WriteFile(share + "/PC7_Job0/Data/disc.bin", "being burned");
+        WriteFile(statusFile, c.first);
+        test::SteppingClock clock = test::RewritingClock(statusFile, c.versions);
+        ui.answers = {Answer::Ok};  // --overwrite
+        bool offlineAsked = true;
+        EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
+                  SubmitOutcome::NotSubmitted);
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ShareTree(),
+                  (std::set<std::string>{"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/disc.bin"}));
     }
 }
 
@@ -600,9 +651,7 @@ TEST_F(SubmitTest, AClaimOfTheJobNameKeepsOtherSubmissionsOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         WriteFile(share + "/PC7_Job0/Data/theirs.txt", "theirs");
         WriteFile(claim, c.content);
         fs::last_write_time(claim,
@@ -645,9 +694,7 @@ TEST_F(SubmitTest, ANameOfTheProgramsOwnFoundTakenIsPassedOverSilently) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         const std::set<std::string> before = (c.arrange(), ShareTree());
         ctx.nameChosenByProgram = true;
         ctx.nameTaken = false;
@@ -708,9 +755,7 @@ TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         job.JobType = Data;
         c.arrange();
         EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
