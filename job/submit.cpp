@@ -63,6 +63,10 @@ std::optional<std::string> ValueWithControl(const JobDescription& job, const Fil
 
 // An entry that names nothing to copy: the copy could only say it failed.
 std::optional<std::string> EmptyEntryMessage(const JobDescription& job, const Files& files) {
+    // On the server itself the request would name no file; elsewhere the copy would fail.
+    if (job.PrintEnabled && !job.UseLabelText && GetField(job.PrintLabel).empty())
+        return "The job names no label file to print. Choose the label file, or type the label "
+               "text.";
     if (job.JobType == Image && GetField(job.ImageFile).empty())
         return "The job names no image file. Choose the disc image to burn.";
     if (job.JobType != Data && job.JobType != Audio) return std::nullopt;

@@ -730,6 +730,8 @@ TEST_F(SubmitTest, RequestCopiesAKilledSubmissionOfThisComputerLeftAreRemoved) {
 
 TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
     const std::string notSubmitted = ".\nThe job will not be submitted.";
+    const std::string noLabel =
+        "The job names no label file to print. Choose the label file, or type the label text.";
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -752,11 +754,26 @@ TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
         {"the root folder", [&] { files.push_back("/.."); },
          "Failed to copy /.. to the server: it has no name of its own to be copied under" +
              notSubmitted},
+        {"a print job without its label file, on the server itself",
+         [&] {
+             ctx.computerName = "SRV";
+             job.PrintEnabled = 1;
+             job.UseLabelText = 0;
+         },
+         noLabel},
+        {"a print job without its label file, from another computer",
+         [&] {
+             job.PrintEnabled = 1;
+             job.UseLabelText = 0;
+         },
+         noLabel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Afresh();
         job.JobType = Data;
+        job.PrintEnabled = 0;
+        ctx.computerName = "PC7";
         c.arrange();
         EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
         EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
