@@ -138,6 +138,20 @@ class ShareCleanup {
         return Error(ui_, text + FormatText(kJobFolderLeft, FolderShown(place_), why));
     }
 
+    // The request may be in the share: nothing is taken back, and what is
+    // there is named.
+    bool Uncertain(int error) {
+        std::string text = FormatText(
+            "The connection to the server was cut while the request %s was placed (%s), so "
+            "whether the job was submitted cannot be told. Nothing was taken back",
+            place_.requestPath, std::string(std::strerror(error)));
+        if (made_) text += FormatText(": the job folder %s stays", FolderShown(place_));
+        return Error(ui_, text + FormatText(".\nOnce the server answers, look at its status: if "
+                                            "it lists %s, the job was submitted; if not, and the "
+                                            "request is not in the share, submit the job again.",
+                                            place_.jobKey));
+    }
+
     // A copy of a print file into the share; a failure is reported naming the file.
     bool Copy(const std::string& from, const std::string& to) {
         if (platform::CopyFileNoReplace(from, to) == 0) return true;
@@ -150,6 +164,41 @@ class ShareCleanup {
     platform::UserInterface& ui_;
     bool made_ = false;
 };
+
+// Whether error may have come after the share did the work: the connection
+// was cut, or went silent, before its answer came.
+bool AnswerLost(int error) {
+    switch (error) {
+        case ETIMEDOUT:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ENOTCONN:
+        case ENETRESET:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case EPIPE:
+        case EIO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum class Placed { Yes, No, Other, Unknown };
+
+// After placing the request failed with error: whether it is there all the
+// same. A request the server has already taken leaves no trace, so a missing
+// one after a lost answer tells nothing.
+Placed LookForOwnRequest(const std::string& requestPath, const std::string& text, int error) {
+    std::string found;
+    const int lookError = platform::ReadWholeFile(requestPath, found, text.size());
+    if (lookError == 0) return found == text ? Placed::Yes : Placed::Other;
+    if (lookError == EFBIG) return Placed::Other;
+    if (lookError == ENOENT && !AnswerLost(error)) return Placed::No;
+    return Placed::Unknown;
+}
 
 // Puts the sample design and its merge file, holding the typed label text, in
 // the print folder.
@@ -355,11 +404,21 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     // The server takes a request as soon as it sees it, so it appears whole
     // and last, and never over one still waiting.
     const int placed = platform::PlaceFileNoReplace(request.path(), place.requestPath);
+    if (placed == 0) return true;
     if (placed == EEXIST) return cleanup.Fail(kRequestWaiting);
-    if (placed != 0)
-        return cleanup.Fail(FormatText("Error Placing JRQ File: %s (%s)", place.requestPath,
-                                       std::string(std::strerror(placed))));
-    return true;
+    // Before anything is taken back: the share may have placed it and only its answer was lost.
+    switch (LookForOwnRequest(place.requestPath, text, placed)) {
+        case Placed::Yes:
+            return true;
+        case Placed::Unknown:
+            return cleanup.Uncertain(placed);
+        case Placed::Other:
+            return cleanup.Fail(kRequestWaiting);
+        case Placed::No:
+            break;
+    }
+    return cleanup.Fail(FormatText("Error Placing JRQ File: %s (%s)", place.requestPath,
+                                   std::string(std::strerror(placed))));
 }
 
 SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const SubmitEdits& edits,

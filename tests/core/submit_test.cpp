@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -595,6 +596,104 @@ TEST_F(SubmitTest, ATornStatusFileIsReadAgainAndReplacesNoJobFolder) {
         EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(ShareTree(),
                   (std::set<std::string>{"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/disc.bin"}));
+    }
+}
+
+// A share whose connection is cut once the request is renamed into place: the
+// rename was done, its answer is lost.
+class CutAfterPlacing : public platform::FileFault {
+  public:
+    int placeError = 0;                   // what the placing answers
+    bool refused = false;                 // the placing is refused before it is done
+    bool silent = false;                  // the share answers nothing more
+    std::function<void()> whileCut;       // what the server does meanwhile
+    std::vector<std::string> askedAfter;  // the services asked of the share after the cut
+
+    int Before(std::string_view service, const std::string&) override {
+        if (cut_) {
+            askedAfter.emplace_back(service);
+            return silent ? ETIMEDOUT : 0;
+        }
+        if (refused && service == "PlaceFileNoReplace") {
+            cut_ = true;
+            return placeError;
+        }
+        return 0;
+    }
+    int After(std::string_view service, const std::string&, int result) override {
+        if (cut_ || service != "PlaceFileNoReplace" || result != 0) return result;
+        cut_ = true;
+        if (whileCut) whileCut();
+        return placeError;
+    }
+
+  private:
+    bool cut_ = false;
+};
+
+TEST_F(SubmitTest, ARequestWhosePlacingLostItsAnswerIsLookedForBeforeAnythingIsTakenBack) {
+    const std::string request = share + "/PC7_Job0.jrq";
+    const auto uncertain = [](const std::string& why) {
+        return "The connection to the server was cut while the request "
+               "\\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq was placed (" +
+               why +
+               "), so whether the job was submitted cannot be told. Nothing was taken back: the "
+               "job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0 stays.\nOnce the server answers, look "
+               "at its status: if it lists PC7_Job0, the job was submitted; if not, and the "
+               "request is not in the share, submit the job again.";
+    };
+    const std::set<std::string> data = {"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
+                                        "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt"};
+    std::set<std::string> withRequest = data;
+    withRequest.insert("PC7_Job0.jrq");
+    struct Case {
+        const char* name;
+        int placeError;
+        bool refused, silent, serverTakes;
+        bool submitted;
+        std::string message;  // empty: none
+        std::set<std::string> tree;
+    };
+    const Case cases[] = {
+        // Found whole where it belongs: the job was submitted.
+        {"reset, the request found", ECONNRESET, false, false, false, true, "", withRequest},
+        {"reset, the request already taken", ECONNRESET, false, false, true, false,
+         uncertain("Connection reset by peer"), data},
+        {"silent", ETIMEDOUT, false, true, false, false, uncertain("Connection timed out"),
+         withRequest},
+        // Refused outright: nothing was placed, and the folder is of no use.
+        {"refused",
+         EACCES,
+         true,
+         false,
+         false,
+         false,
+         "Error Placing JRQ File: \\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq (Permission denied)",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Afresh();
+        CutAfterPlacing fault;
+        fault.placeError = c.placeError;
+        fault.refused = c.refused;
+        fault.silent = c.silent;
+        if (c.serverTakes) fault.whileCut = [&] { fs::remove(request); };
+        platform::SetFileFault(&fault);
+        const bool submitted = SubmitJob(job, files, edits, ctx);
+        platform::SetFileFault(nullptr);
+        EXPECT_EQ(submitted, c.submitted);
+        EXPECT_EQ(ui.Texts(), c.message.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.message});
+        std::set<std::string> tree = ShareTree();
+        std::erase_if(tree, [](const std::string& e) { return e.ends_with(".claim"); });
+        EXPECT_EQ(tree, c.tree);
+        if (c.tree.count("PC7_Job0.jrq")) {
+            EXPECT_EQ(Request(), RequestText(job, files, false));
+        }
+        if (c.refused) continue;
+        for (const std::string& service : fault.askedAfter)
+            EXPECT_TRUE(service != "DeleteTree" && service != "RemoveFolder") << service;
     }
 }
 
