@@ -411,7 +411,7 @@ class DefaultNames {
     DefaultNames(const JobDescription& job, const std::string& statusPath)
         : client_(GetField(job.ClientID)),
           shareRoot_(GetField(job.Server) + GetField(job.ShareFolder)) {
-        const StatusSnapshot status = ReadStatusSnapshot(statusPath);
+        const StatusSnapshot status = ReadStatusReading(statusPath);
         error_ = StatusReadError(status, statusPath);
         for (std::string id : ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX))
             listed_.insert(Folded(std::move(id)));

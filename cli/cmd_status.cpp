@@ -38,7 +38,7 @@ int RunStatus(const Args& args) {
     if (!server) return kExitFailure;
 
     const std::string path = StatusFilePath(*server);
-    const StatusSnapshot snapshot = ReadStatusSnapshot(path);
+    const StatusSnapshot snapshot = ReadStatusReading(path);
     if (const std::string error = StatusReadError(snapshot, path); !error.empty()) {
         Fail(error);
         return kExitFailure;

@@ -291,8 +291,10 @@ void CStatusDlg::StartRead() {
     const int generation = generation_;
     const std::shared_ptr<ReadChannel> channel = channel_;
     const std::string path = statusPath_;
-    auto task = [channel, generation, path, reader = reader_] {
-        StatusSnapshot status = reader ? reader(path) : ReadStatusSnapshot(path);
+    auto task = [channel, generation, path, reader = reader_, clock = &services_.GetClock()] {
+        // A file caught while the server rewrites it would show as no jobs.
+        StatusSnapshot status = ReadStatusReading(
+            [&] { return reader ? reader(path) : ReadStatusSnapshot(path); }, *clock);
         std::lock_guard lock(channel->mutex);
         CStatusDlg* dialog = channel->dialog;
         if (!dialog) return;

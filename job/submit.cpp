@@ -42,6 +42,13 @@ bool Error(platform::UserInterface& ui, const std::string& text) {
     return false;
 }
 
+// The job folder, named as a folder is, without its separator.
+std::string FolderShown(const Placement& place) {
+    std::string shown = place.jobFolder;
+    while (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+    return shown;
+}
+
 // Request values are written as they stand: a line break in one would add
 // lines of its own to the request, and no control character belongs in a
 // name the server makes files of.
@@ -56,6 +63,10 @@ std::optional<std::string> ValueWithControl(const JobDescription& job, const Fil
 
 // An entry that names nothing to copy: the copy could only say it failed.
 std::optional<std::string> EmptyEntryMessage(const JobDescription& job, const Files& files) {
+    // On the server itself the request would name no file; elsewhere the copy would fail.
+    if (job.PrintEnabled && !job.UseLabelText && GetField(job.PrintLabel).empty())
+        return "The job names no label file to print. Choose the label file, or type the label "
+               "text.";
     if (job.JobType == Image && GetField(job.ImageFile).empty())
         return "The job names no image file. Choose the disc image to burn.";
     if (job.JobType != Data && job.JobType != Audio) return std::nullopt;
@@ -75,7 +86,8 @@ bool DeleteJobFolder(const Placement& place, platform::UserInterface& ui) {
     return true;
 }
 
-FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
+// unread: why the status file told nothing; empty when it was read.
+FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx, const std::string& unread) {
     platform::UserInterface& ui = ctx.ui;
     for (;;) {
         const int error = platform::CreateFolder(place.jobFolder);
@@ -87,6 +99,14 @@ FolderResult MakeJobFolder(const Placement& place, SubmitContext& ctx) {
         // The folder belongs to another job: a name of the program's own moves on.
         if (ctx.nameChosenByProgram) {
             ctx.nameTaken = true;
+            return FolderResult::Failed;
+        }
+        // Unread, the server's list may hold the job that uses the folder.
+        if (!unread.empty()) {
+            Error(ui, FormatText("The job folder %s already exists, and whether the server still "
+                                 "uses it cannot be told: %s\nIt is left as it is: try again, or "
+                                 "change your JobName and try again.",
+                                 FolderShown(place), unread));
             return FolderResult::Failed;
         }
         const Answer answer = ui.Message(
@@ -124,9 +144,21 @@ class ShareCleanup {
             return Error(ui_, text);
         const std::string why =
             error == ENOENT ? "the share cannot be reached" : std::strerror(error);
-        std::string shown = place_.jobFolder;  // named as a folder is, without its separator
-        while (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
-        return Error(ui_, text + FormatText(kJobFolderLeft, shown, why));
+        return Error(ui_, text + FormatText(kJobFolderLeft, FolderShown(place_), why));
+    }
+
+    // The request may be in the share: nothing is taken back, and what is
+    // there is named.
+    bool Uncertain(int error) {
+        std::string text = FormatText(
+            "The connection to the server was cut while the request %s was placed (%s), so "
+            "whether the job was submitted cannot be told. Nothing was taken back",
+            place_.requestPath, std::string(std::strerror(error)));
+        if (made_) text += FormatText(": the job folder %s stays", FolderShown(place_));
+        return Error(ui_, text + FormatText(".\nOnce the server answers, look at its status: if "
+                                            "it lists %s, the job was submitted; if not, and the "
+                                            "request is not in the share, submit the job again.",
+                                            place_.jobKey));
     }
 
     // A copy of a print file into the share; a failure is reported naming the file.
@@ -141,6 +173,41 @@ class ShareCleanup {
     platform::UserInterface& ui_;
     bool made_ = false;
 };
+
+// Whether error may have come after the share did the work: the connection
+// was cut, or went silent, before its answer came.
+bool AnswerLost(int error) {
+    switch (error) {
+        case ETIMEDOUT:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ENOTCONN:
+        case ENETRESET:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case EPIPE:
+        case EIO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum class Placed { Yes, No, Other, Unknown };
+
+// After placing the request failed with error: whether it is there all the
+// same. A request the server has already taken leaves no trace, so a missing
+// one after a lost answer tells nothing.
+Placed LookForOwnRequest(const std::string& requestPath, const std::string& text, int error) {
+    std::string found;
+    const int lookError = platform::ReadWholeFile(requestPath, found, text.size());
+    if (lookError == 0) return found == text ? Placed::Yes : Placed::Other;
+    if (lookError == EFBIG) return Placed::Other;
+    if (lookError == ENOENT && !AnswerLost(error)) return Placed::No;
+    return Placed::Unknown;
+}
 
 // Puts the sample design and its merge file, holding the typed label text, in
 // the print folder.
@@ -223,7 +290,7 @@ std::string ClaimFailureMessage(const Placement& place, const std::string& claim
 }
 
 bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
-               SubmitContext& ctx) {
+               SubmitContext& ctx, platform::Clock& clock) {
     platform::UserInterface& ui = ctx.ui;
     const bool onServer = ClientIsServer(job, ctx.computerName);
 
@@ -291,7 +358,7 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     }
     RemoveStaleRequestCopies(place.shareRoot, GetField(job.ClientID));
 
-    const StatusSnapshot status = ReadStatusSnapshot(ctx.statusPath);
+    const StatusSnapshot status = ReadStatusReading(ctx.statusPath, clock);
     // Unread, the server's list would let a listed name through.
     if (std::string error = StatusReadError(status, ctx.statusPath); !error.empty())
         return Error(ui, error);
@@ -307,10 +374,13 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
 
     if (claimed == JobClaim::State::TakenOver) {
         // A name the user chose asks before its folder is replaced; one the
-        // program chose was passed over for good while its folder stayed.
+        // program chose was passed over for good while its folder stayed, or
+        // while a torn status file cannot tell that no job uses it.
         const bool folderLeft =
             ctx.nameChosenByProgram && platform::EntryExists(place.shareRoot + place.jobKey);
-        if (folderLeft && !FolderLeftBehind(place, claim.takenOverSince())) return taken("");
+        if (folderLeft &&
+            (!IsStatusReading(status) || !FolderLeftBehind(place, claim.takenOverSince())))
+            return taken("");
         ui.Message(FormatText("A submission of this job (%s) by %s ended without finishing "
                               "and left %s%s behind. This submission takes its place.",
                               place.jobKey, claim.owner(), claim.path(),
@@ -322,7 +392,9 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
 
     ShareCleanup cleanup(place, ui);
     if (makeJobFolder) {
-        if (MakeJobFolder(place, ctx) == FolderResult::Failed) return false;
+        const std::string unread =
+            IsStatusReading(status) ? "" : NoReadingMessage(status, ctx.statusPath);
+        if (MakeJobFolder(place, ctx, unread) == FolderResult::Failed) return false;
         cleanup.JobFolderMade();
     }
 
@@ -384,11 +456,21 @@ bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits
     // The server takes a request as soon as it sees it, so it appears whole
     // and last, and never over one still waiting.
     const int placed = platform::PlaceFileNoReplace(request.path(), place.requestPath);
+    if (placed == 0) return true;
     if (placed == EEXIST) return cleanup.Fail(kRequestWaiting);
-    if (placed != 0)
-        return cleanup.Fail(FormatText("Error Placing JRQ File: %s (%s)", place.requestPath,
-                                       std::string(std::strerror(placed))));
-    return true;
+    // Before anything is taken back: the share may have placed it and only its answer was lost.
+    switch (LookForOwnRequest(place.requestPath, text, placed)) {
+        case Placed::Yes:
+            return true;
+        case Placed::Unknown:
+            return cleanup.Uncertain(placed);
+        case Placed::Other:
+            return cleanup.Fail(kRequestWaiting);
+        case Placed::No:
+            break;
+    }
+    return cleanup.Fail(FormatText("Error Placing JRQ File: %s (%s)", place.requestPath,
+                                   std::string(std::strerror(placed))));
 }
 
 SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const SubmitEdits& edits,
@@ -408,7 +490,7 @@ SubmitOutcome RunSubmitFlow(JobDescription& job, const Files& files, const Submi
         if (answer != Answer::Yes) return SubmitOutcome::NotSubmitted;
     }
     if (ctx.beforeSubmit) ctx.beforeSubmit();
-    if (!SubmitJob(job, files, edits, ctx)) return SubmitOutcome::NotSubmitted;
+    if (!SubmitJob(job, files, edits, ctx, clock)) return SubmitOutcome::NotSubmitted;
     if (job.Options.ClientNotify && !ctx.pendingJobsPath.empty()) {
         const std::string key = GetField(job.ClientID) + "_" + GetField(job.JobID);
         const PendingJob pending{static_cast<std::int64_t>(std::time(nullptr)),

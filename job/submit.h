@@ -55,9 +55,10 @@ std::string ClaimFailureMessage(const Placement& place, const std::string& claim
 
 // Places the job in the share. The edits go into the job first, so the job
 // keeps what was submitted even when the submission fails. Every failure is
-// reported through ctx.ui once; true when the request was placed.
+// reported through ctx.ui once; true when the request was placed. A status
+// file caught while the server rewrites it is read again (waits on clock).
 bool SubmitJob(JobDescription& job, const Files& files, const SubmitEdits& edits,
-               SubmitContext& ctx);
+               SubmitContext& ctx, platform::Clock& clock = platform::SystemClock());
 
 enum class SubmitOutcome { NotSubmitted, Submitted, SubmittedViewStatus };
 

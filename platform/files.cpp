@@ -534,9 +534,22 @@ class TreeCopier {
     std::uint64_t unreported_ = 0;
 };
 
+std::atomic<FileFault*> gFault{nullptr};
+
+// Runs a file service, or fails it as a test's fault says.
+template <typename Run>
+int Served(const char* service, const std::string& path, Run run) {
+    FileFault* fault = gFault.load(std::memory_order_acquire);
+    if (!fault) return run();
+    if (const int error = fault->Before(service, path)) return error;
+    return fault->After(service, path, run());
+}
+
 }  // namespace
 
-int CreateFolder(const std::string& path) {
+void SetFileFault(FileFault* fault) { gFault.store(fault, std::memory_order_release); }
+
+static int CreateFolderHere(const std::string& path) {
     if (const std::string local = LocalPath(path); IsSmbPath(local)) {
         const int error = smb::CreateFolder(local);
         return error == EEXIST ? kErrorAlreadyExists : error;
@@ -545,13 +558,21 @@ int CreateFolder(const std::string& path) {
     return errno == EEXIST ? kErrorAlreadyExists : LastError();
 }
 
-int RemoveFolder(const std::string& path) {
+int CreateFolder(const std::string& path) {
+    return Served("CreateFolder", path, [&] { return CreateFolderHere(path); });
+}
+
+static int RemoveFolderHere(const std::string& path) {
     if (const std::string local = LocalPath(path); IsSmbPath(local))
         return smb::RemoveFolder(local);
     return ::rmdir(LocalPath(path).c_str()) == 0 ? 0 : LastError();
 }
 
-int DeleteTree(const std::string& path) {
+int RemoveFolder(const std::string& path) {
+    return Served("RemoveFolder", path, [&] { return RemoveFolderHere(path); });
+}
+
+static int DeleteTreeHere(const std::string& path) {
     const std::string local = LocalPath(path);
     if (IsSmbPath(local)) return smb::DeleteTree(local);
     struct stat st {};
@@ -561,11 +582,19 @@ int DeleteTree(const std::string& path) {
     return error ? (error.value() != 0 ? error.value() : EIO) : 0;
 }
 
-bool EntryExists(const std::string& path) {
+int DeleteTree(const std::string& path) {
+    return Served("DeleteTree", path, [&] { return DeleteTreeHere(path); });
+}
+
+static bool EntryExistsHere(const std::string& path) {
     const std::string local = LocalPath(path);
     struct stat st {};
     if (IsSmbPath(local)) return smb::Stat(local, st) == 0;
     return ::lstat(local.c_str(), &st) == 0;
+}
+
+bool EntryExists(const std::string& path) {
+    return Served("EntryExists", path, [&] { return EntryExistsHere(path) ? 0 : ENOENT; }) == 0;
 }
 
 std::string TempFolder() {
@@ -602,7 +631,7 @@ HeldTempFile::~HeldTempFile() {
     ::close(fd_);
 }
 
-int CreateFileExclusive(const std::string& path, const std::string& content) {
+static int CreateFileExclusiveHere(const std::string& path, const std::string& content) {
     const std::string local = LocalPath(path);
     if (IsSmbPath(local)) return smb::CreateFileExclusive(local, content);
     Fd out(::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
@@ -613,10 +642,19 @@ int CreateFileExclusive(const std::string& path, const std::string& content) {
     return error;
 }
 
-int RemoveFile(const std::string& path) {
+int CreateFileExclusive(const std::string& path, const std::string& content) {
+    return Served("CreateFileExclusive", path,
+                  [&] { return CreateFileExclusiveHere(path, content); });
+}
+
+static int RemoveFileHere(const std::string& path) {
     const std::string local = LocalPath(path);
     if (IsSmbPath(local)) return smb::RemoveFile(local);
     return ::unlink(local.c_str()) == 0 ? 0 : LastError();
+}
+
+int RemoveFile(const std::string& path) {
+    return Served("RemoveFile", path, [&] { return RemoveFileHere(path); });
 }
 
 int ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
@@ -656,7 +694,7 @@ static int OpenRegularFile(const std::string& path, Fd& in, struct stat& st) {
     return 0;
 }
 
-int CopyFileNoReplace(const std::string& from, const std::string& to) {
+static int CopyFileNoReplaceHere(const std::string& from, const std::string& to) {
     if (const std::string source = LocalPath(from), target = LocalPath(to);
         IsSmbPath(source) || IsSmbPath(target))
         return smb::CopyFileNoReplace(source, target);
@@ -676,7 +714,11 @@ int CopyFileNoReplace(const std::string& from, const std::string& to) {
     return error;
 }
 
-int PlaceFileNoReplace(const std::string& from, const std::string& to) {
+int CopyFileNoReplace(const std::string& from, const std::string& to) {
+    return Served("CopyFileNoReplace", to, [&] { return CopyFileNoReplaceHere(from, to); });
+}
+
+static int PlaceFileNoReplaceHere(const std::string& from, const std::string& to) {
     if (const std::string target = LocalPath(to); IsSmbPath(target))
         return smb::PlaceFileNoReplace(LocalPath(from), target);
     Fd in;
@@ -694,8 +736,12 @@ int PlaceFileNoReplace(const std::string& from, const std::string& to) {
     return error;
 }
 
-int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit,
-                  std::uint64_t* size) {
+int PlaceFileNoReplace(const std::string& from, const std::string& to) {
+    return Served("PlaceFileNoReplace", to, [&] { return PlaceFileNoReplaceHere(from, to); });
+}
+
+static int ReadWholeFileHere(const std::string& path, std::string& content, std::size_t limit,
+                             std::uint64_t* size) {
     if (const std::string local = LocalPath(path); IsSmbPath(local))
         return smb::ReadWholeFile(local, content, limit, size);
     content.clear();
@@ -737,6 +783,12 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
     content.resize(done);
     if (size) *size = done;
     return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit,
+                  std::uint64_t* size) {
+    return Served("ReadWholeFile", path,
+                  [&] { return ReadWholeFileHere(path, content, limit, size); });
 }
 
 int ReadFileStart(const std::string& path, std::size_t count, std::string& content) {

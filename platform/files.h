@@ -14,6 +14,20 @@ namespace varnix::platform {
 
 constexpr int kErrorAlreadyExists = 183;  // what a folder creation reports for an existing one
 
+// Tests stand in for a share whose connection fails with one: Before is asked
+// ahead of the services that change the share or read a file from it (non-zero
+// fails the service with that error, nothing done), After is given the result
+// of one that ran and gives what its caller sees (the share did the work, but
+// its answer was lost). The service's name and its path (a copy's target) are given.
+class FileFault {
+  public:
+    virtual ~FileFault() = default;
+    virtual int Before(std::string_view service, const std::string& path) = 0;
+    virtual int After(std::string_view service, const std::string& path, int result) = 0;
+};
+// nullptr: none. Set while no file service runs.
+void SetFileFault(FileFault* fault);
+
 // 0 on success, kErrorAlreadyExists when the entry exists, else the system's error number.
 int CreateFolder(const std::string& path);
 // Removes an empty folder; 0 or the error number.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "job/job_description.h"
@@ -48,6 +49,38 @@ std::string StatusReadError(const StatusSnapshot& status, std::string_view statu
     return FormatText("The status file %s is %s, too big to read: at most %i MiB is read.",
                       std::string(statusPath), std::string(size),
                       static_cast<int>(platform::kMaxProfileBytes >> 20));
+}
+
+bool IsStatusReading(const StatusSnapshot& status) {
+    if (status.Error() == ENOENT) return true;
+    return status.Error() == 0 && status.Find(kSystem, "SystemStatus").has_value();
+}
+
+StatusSnapshot ReadStatusReading(const std::function<StatusSnapshot()>& read,
+                                 platform::Clock& clock) {
+    constexpr int kReads = 5;
+    StatusSnapshot status = read();
+    // Only a file read whole can be caught half written; a failed read is not
+    // mended by waiting, and a silent share would only be waited for again.
+    for (int i = 1; i < kReads && status.Error() == 0 && !IsStatusReading(status); ++i) {
+        clock.SleepMs(100);
+        status = read();
+    }
+    return status;
+}
+
+StatusSnapshot ReadStatusReading(const std::string& statusPath, platform::Clock& clock) {
+    return ReadStatusReading([&] { return ReadStatusSnapshot(statusPath); }, clock);
+}
+
+std::string NoReadingMessage(const StatusSnapshot& status, std::string_view statusPath) {
+    if (status.Error() != 0)
+        return FormatText("The status file %s cannot be read (%s).", std::string(statusPath),
+                          std::string(std::strerror(status.Error())));
+    return FormatText(
+        "The status file %s holds no server status ([System] SystemStatus): the "
+        "server may be rewriting it.",
+        std::string(statusPath));
 }
 
 ServerStatus ReadServerStatus(const StatusSnapshot& status) {

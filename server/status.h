@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,23 @@ StatusSnapshot ReadStatusSnapshot(const std::string& statusPath);
 // server's would. One too big to read (platform::kMaxProfileBytes) is a fault
 // of its own: this gives its message, naming the size; empty for any other.
 std::string StatusReadError(const StatusSnapshot& status, std::string_view statusPath);
+
+// Whether the snapshot tells the server's state. The server writes
+// [System] SystemStatus into every version of its file, so a file without it
+// was caught while being rewritten (empty or cut) and its lists tell nothing.
+// A missing file is a reading: no server keeps its state there.
+bool IsStatusReading(const StatusSnapshot& status);
+
+// The status file, read again while it is read whole but is no reading: at
+// most five reads, 100 ms apart. The last read when none is a reading.
+StatusSnapshot ReadStatusReading(const std::string& statusPath,
+                                 platform::Clock& clock = platform::SystemClock());
+// The same with each read made by read.
+StatusSnapshot ReadStatusReading(const std::function<StatusSnapshot()>& read,
+                                 platform::Clock& clock);
+
+// Why a snapshot that is no reading tells nothing, for a message naming the file.
+std::string NoReadingMessage(const StatusSnapshot& status, std::string_view statusPath);
 
 ServerStatus ReadServerStatus(const StatusSnapshot& status);
 JobStatusEntry ReadJobStatus(const StatusSnapshot& status, std::string_view jobId);

@@ -222,6 +222,52 @@ TEST_F(StatusTest, OnlineTestSeesAServerComingUp) {
     EXPECT_EQ(clock.sleeps, 2);
 }
 
+// The server rewrites its file in place: a read that finds no SystemStatus
+// caught it empty or cut, and is made again; one that cannot read the file is not.
+TEST_F(StatusTest, ATornFileIsReadAgainBriefly) {
+    const std::string whole = "[System]\r\nSystemStatus=Busy\r\n[JobList]\r\nJob0=PC7_A\r\n";
+    struct Case {
+        const char* name;
+        const char* first;  // nullptr: no file
+        std::vector<std::string> versions;
+        std::size_t sleeps;
+        bool reading;
+        std::size_t listed;
+    };
+    const Case cases[] = {
+        {"whole", whole.c_str(), {}, 0, true, 1},
+        {"no file", nullptr, {}, 0, true, 0},
+        {"empty, then whole", "", {whole}, 1, true, 1},
+        {"cut, cut again, then whole", "[System]\r\nSystemD", {"[Sys", whole}, 2, true, 1},
+        {"jobs without the system section throughout",
+         "[JobList]\r\nJob0=PC7_A\r\n",
+         {},
+         4,
+         false,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(localPath);
+        if (c.first) WriteStatus(c.first);
+        test::SteppingClock clock = test::RewritingClock(localPath, c.versions);
+        const StatusSnapshot status = ReadStatusReading(statusPath, clock);
+        EXPECT_EQ(IsStatusReading(status), c.reading);
+        EXPECT_EQ(clock.sleeps, std::vector<int>(c.sleeps, 100));
+        EXPECT_EQ(ListJobNames(status, JobListFilter::AllJobs, "", 99).size(), c.listed);
+    }
+
+    // A folder where the file belongs cannot be read: waiting mends nothing.
+    std::filesystem::remove(localPath);
+    std::filesystem::create_directories(localPath);
+    CountingClock clock;
+    const StatusSnapshot folder = ReadStatusReading(statusPath, clock);
+    EXPECT_FALSE(IsStatusReading(folder));
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_EQ(NoReadingMessage(folder, statusPath),
+              "The status file " + statusPath + " cannot be read (Is a directory).");
+}
+
 TEST_F(StatusTest, HasStatusFileOnlyForAReadableFile) {
     EXPECT_FALSE(HasStatusFile("\\\\SRV"));
     std::filesystem::create_directories(localPath);

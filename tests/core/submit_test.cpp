@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,12 @@ class SubmitTest : public ::testing::Test {
         files = {dir / "src/a.txt", dir / "src/dir"};
     }
 
+    // The share, the files and the user as a new test finds them.
+    void Afresh() {
+        fs::remove_all(share);
+        SetUp();
+        ui.messages.clear();
+    }
     std::string Request(const std::string& key = "PC7_Job0") {
         return ReadFile(share + "/" + key + ".jrq");
     }
@@ -608,9 +615,7 @@ TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         if (c.waitingBefore) WriteFile(request, "the server's");
         AtCopyEnd observer;
         observer.step = c.duringCopy;
@@ -622,6 +627,151 @@ TEST_F(SubmitTest, ARequestThatIsNotPlacedIsAFailure) {
             EXPECT_EQ(ReadFile(request), "the server's");
         }
         EXPECT_TRUE(Tree(dir / "tmp").empty());
+    }
+}
+
+// A status file caught empty or cut lists no job: read again, and never taken
+// at its word to replace the folder of a job the server may be running.
+TEST_F(SubmitTest, ATornStatusFileIsReadAgainAndReplacesNoJobFolder) {
+    const std::string statusFile = share + "/Status/QZSTATUS.TXT";
+    const std::string running = "[System]\r\nSystemStatus=Busy\r\n[JobList]\r\nJob0=PC7_Job0\r\n";
+    struct Case {
+        const char* name;
+        std::string first;                  // what the first read finds
+        std::vector<std::string> versions;  // what each wait leaves
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty, then whole",
+         "",
+         {running},
+         "Another job of the same ID (PC7_Job0) already exists, please change your JobName and "
+         "try again."},
+        {"cut, then whole",
+         "[System]\r\nSystemDe",
+         {"", running},
+         "Another job of the same ID "
+         "(PC7_Job0) already exists, please change your JobName and try again."},
+        {"torn throughout",
+         "",
+         {"[Sys", "", "[System]\r\n", ""},
+         "The job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0 already exists, and whether the server "
+         "still uses it cannot be told: The status file "
+         "\\\\SRV\\VarnixJobsNW\\Status\\QZSTATUS.TXT "
+         "holds no server status ([System] SystemStatus): the server may be rewriting it.\nIt is "
+         "left as it is: try again, or change your JobName and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Afresh();
+        WriteFile(share + "/PC7_Job0/Data/disc.bin", "being burned");
+        WriteFile(statusFile, c.first);
+        test::SteppingClock clock = test::RewritingClock(statusFile, c.versions);
+        ui.answers = {Answer::Ok};  // --overwrite
+        bool offlineAsked = true;
+        EXPECT_EQ(RunSubmitFlow(job, files, edits, ctx, offlineAsked, clock),
+                  SubmitOutcome::NotSubmitted);
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ShareTree(),
+                  (std::set<std::string>{"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/disc.bin"}));
+    }
+}
+
+// A share whose connection is cut once the request is renamed into place: the
+// rename was done, its answer is lost.
+class CutAfterPlacing : public platform::FileFault {
+  public:
+    int placeError = 0;                   // what the placing answers
+    bool refused = false;                 // the placing is refused before it is done
+    bool silent = false;                  // the share answers nothing more
+    std::function<void()> whileCut;       // what the server does meanwhile
+    std::vector<std::string> askedAfter;  // the services asked of the share after the cut
+
+    int Before(std::string_view service, const std::string&) override {
+        if (cut_) {
+            askedAfter.emplace_back(service);
+            return silent ? ETIMEDOUT : 0;
+        }
+        if (refused && service == "PlaceFileNoReplace") {
+            cut_ = true;
+            return placeError;
+        }
+        return 0;
+    }
+    int After(std::string_view service, const std::string&, int result) override {
+        if (cut_ || service != "PlaceFileNoReplace" || result != 0) return result;
+        cut_ = true;
+        if (whileCut) whileCut();
+        return placeError;
+    }
+
+  private:
+    bool cut_ = false;
+};
+
+TEST_F(SubmitTest, ARequestWhosePlacingLostItsAnswerIsLookedForBeforeAnythingIsTakenBack) {
+    const std::string request = share + "/PC7_Job0.jrq";
+    const auto uncertain = [](const std::string& why) {
+        return "The connection to the server was cut while the request "
+               "\\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq was placed (" +
+               why +
+               "), so whether the job was submitted cannot be told. Nothing was taken back: the "
+               "job folder \\\\SRV\\VarnixJobsNW\\PC7_Job0 stays.\nOnce the server answers, look "
+               "at its status: if it lists PC7_Job0, the job was submitted; if not, and the "
+               "request is not in the share, submit the job again.";
+    };
+    const std::set<std::string> data = {"PC7_Job0/", "PC7_Job0/Data/", "PC7_Job0/Data/a.txt",
+                                        "PC7_Job0/Data/dir/", "PC7_Job0/Data/dir/b.txt"};
+    std::set<std::string> withRequest = data;
+    withRequest.insert("PC7_Job0.jrq");
+    struct Case {
+        const char* name;
+        int placeError;
+        bool refused, silent, serverTakes;
+        bool submitted;
+        std::string message;  // empty: none
+        std::set<std::string> tree;
+    };
+    const Case cases[] = {
+        // Found whole where it belongs: the job was submitted.
+        {"reset, the request found", ECONNRESET, false, false, false, true, "", withRequest},
+        {"reset, the request already taken", ECONNRESET, false, false, true, false,
+         uncertain("Connection reset by peer"), data},
+        {"silent", ETIMEDOUT, false, true, false, false, uncertain("Connection timed out"),
+         withRequest},
+        // Refused outright: nothing was placed, and the folder is of no use.
+        {"refused",
+         EACCES,
+         true,
+         false,
+         false,
+         false,
+         "Error Placing JRQ File: \\\\SRV\\VarnixJobsNW\\PC7_Job0.jrq (Permission denied)",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Afresh();
+        CutAfterPlacing fault;
+        fault.placeError = c.placeError;
+        fault.refused = c.refused;
+        fault.silent = c.silent;
+        if (c.serverTakes) fault.whileCut = [&] { fs::remove(request); };
+        platform::SetFileFault(&fault);
+        const bool submitted = SubmitJob(job, files, edits, ctx);
+        platform::SetFileFault(nullptr);
+        EXPECT_EQ(submitted, c.submitted);
+        EXPECT_EQ(ui.Texts(), c.message.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.message});
+        std::set<std::string> tree = ShareTree();
+        std::erase_if(tree, [](const std::string& e) { return e.ends_with(".claim"); });
+        EXPECT_EQ(tree, c.tree);
+        if (c.tree.count("PC7_Job0.jrq")) {
+            EXPECT_EQ(Request(), RequestText(job, files, false));
+        }
+        if (c.refused) continue;
+        for (const std::string& service : fault.askedAfter)
+            EXPECT_TRUE(service != "DeleteTree" && service != "RemoveFolder") << service;
     }
 }
 
@@ -696,9 +846,7 @@ TEST_F(SubmitTest, AClaimOfTheJobNameKeepsOtherSubmissionsOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         WriteFile(share + "/PC7_Job0/Data/theirs.txt", "theirs");
         WriteFile(claim, c.content);
         fs::last_write_time(claim,
@@ -741,9 +889,7 @@ TEST_F(SubmitTest, ANameOfTheProgramsOwnFoundTakenIsPassedOverSilently) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         const std::set<std::string> before = (c.arrange(), ShareTree());
         ctx.nameChosenByProgram = true;
         ctx.nameTaken = false;
@@ -821,6 +967,8 @@ TEST_F(SubmitTest, RequestCopiesAKilledSubmissionOfThisComputerLeftAreRemoved) {
 
 TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
     const std::string notSubmitted = ".\nThe job will not be submitted.";
+    const std::string noLabel =
+        "The job names no label file to print. Choose the label file, or type the label text.";
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -843,13 +991,26 @@ TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
         {"the root folder", [&] { files.push_back("/.."); },
          "Failed to copy /.. to the server: it has no name of its own to be copied under" +
              notSubmitted},
+        {"a print job without its label file, on the server itself",
+         [&] {
+             ctx.computerName = "SRV";
+             job.PrintEnabled = 1;
+             job.UseLabelText = 0;
+         },
+         noLabel},
+        {"a print job without its label file, from another computer",
+         [&] {
+             job.PrintEnabled = 1;
+             job.UseLabelText = 0;
+         },
+         noLabel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(share);
-        SetUp();
-        ui.messages.clear();
+        Afresh();
         job.JobType = Data;
+        job.PrintEnabled = 0;
+        ctx.computerName = "PC7";
         c.arrange();
         EXPECT_FALSE(SubmitJob(job, files, edits, ctx));
         EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});

@@ -318,6 +318,28 @@ class StatusDialogTest : public QObject {
                  QString("Cannot be reached (No such file or directory)"));
     }
 
+    // A read that catches the server rewriting its file (empty or cut) would
+    // empty the list: it is read again.
+    void aTornFileIsReadAgain() {
+        auto dialog = std::make_unique<CStatusDlg>(services_);
+        int reads = 0;
+        dialog->SetStatusReader([&reads](const std::string& path) {
+            return ++reads == 2 ? StatusSnapshot::Parse("[System]\r\nSystemDe")
+                                : ReadStatusSnapshot(path);
+        });
+        SetField(dialog->Job().Server, "\\\\SRV");
+        SetField(dialog->Job().ShareFolder, "\\VarnixJobsNW\\");
+        dialog->Create();
+        const QStringList all = {"PC1_Alpha", "PC2_Beta", "PC1_Gamma", "pc1_Delta"};
+        QCOMPARE(Column(dialog->List(), 0), all);
+        clock_->Clear();
+        dialog->OnTimer();
+        QCOMPARE(reads, 3);
+        QCOMPARE(Column(dialog->List(), 0), all);
+        QCOMPARE(Label(dialog.get(), 1029), QString("Busy"));
+        QCOMPARE(clock_->Sleeps(), std::vector<int>{100});
+    }
+
     void filters_data() {
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("typed");
