@@ -210,6 +210,11 @@ bool LabelDesignerInstalled() {
 
 int StartLabelDesigner() { return StartDetached(LabelDesignerCommand()); }
 
+std::string ViewerProgram() {
+    const char* viewer = std::getenv("VARNIX_VIEWER");
+    return viewer && *viewer ? viewer : "xdg-open";
+}
+
 ViewerOutcome OpenWithViewer(const std::string& path) {
     std::string localPath = path;
     std::string copy;
@@ -226,8 +231,7 @@ ViewerOutcome OpenWithViewer(const std::string& path) {
         }
         localPath = copy;
     }
-    const char* viewer = std::getenv("VARNIX_VIEWER");
-    const std::string program = viewer && *viewer ? viewer : "xdg-open";
+    const std::string program = ViewerProgram();
     // A path that looks like an option must not be read as one.
     const std::string argument =
         !localPath.empty() && localPath[0] == '-' ? "./" + localPath : localPath;
