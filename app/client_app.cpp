@@ -10,8 +10,8 @@
 #include "job/names.h"
 #include "platform/process.h"
 #include "platform/system.h"
-#include "server/settings.h"
 #include "res/contrast.h"
+#include "server/settings.h"
 
 namespace varnix {
 

@@ -105,8 +105,9 @@ int RunLog(const Args& args) {
     if (!args.Has("--print")) {
         KeptMessage failure;
         if (OpenServerLog(*server, kShareFolder, failure) == 0) return kExitOk;
-        Fail("the viewer " + platform::ViewerProgram() + " cannot show " + platform::LocalPath(path) + " (" +
-             failure.text + "); varnix log --print writes the log to standard output");
+        Fail("the viewer " + platform::ViewerProgram() + " cannot show " +
+             platform::LocalPath(path) + " (" + failure.text +
+             "); varnix log --print writes the log to standard output");
         return kExitFailure;
     }
     std::string content;

@@ -35,7 +35,6 @@ constexpr int kAgentRoundMs = 5000;
 // One agent per desktop session tells the ends; others wait in line for the name.
 constexpr const char* kAgentBusName = "org.varnix.NotifyAgent";
 
-
 std::optional<int> Seconds(const std::string& text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     for (char c : text)

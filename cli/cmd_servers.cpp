@@ -91,8 +91,9 @@ int SearchServers(bool json) {
     if (search.servers.empty() && !ui.ShowedError()) {
         // Not a failure: the network has none. A machine that speaks only SMB1 says so.
         if (platform::SmbChosen())
-            Fail("no Varnix servers found over SMB among the machines named in "
-                 "VARNIX_SMB_SERVERS and those announcing SMB on the network");
+            Fail(
+                "no Varnix servers found over SMB among the machines named in "
+                "VARNIX_SMB_SERVERS and those announcing SMB on the network");
         else
             Fail("no Varnix servers found under " + platform::NetworkRoot() +
                  " (each server's share is mounted there as NAME/VarnixJobsNW)");

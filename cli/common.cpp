@@ -36,8 +36,7 @@ std::string OneLine(const std::string& text) {
 
 void Fail(const std::string& message) {
     // Messages carry names from the command line, job files and the share.
-    std::cerr << "varnix: " << platform::TerminalText(OneLine(WithAccessProblem(message)))
-              << "\n";
+    std::cerr << "varnix: " << platform::TerminalText(OneLine(WithAccessProblem(message))) << "\n";
 }
 
 double SteadySeconds() {

@@ -102,7 +102,8 @@ std::optional<std::string> ServerFromUserText(std::string_view given) {
     std::string_view name = given;
     for (int i = 0; i < 2 && !name.empty() && name.front() == '\\'; ++i) name.remove_prefix(1);
     std::string server = "\\\\" + std::string(name);
-    if (!IsSafeShareName(name) || server.size() >= sizeof(JobDescription::Server)) return std::nullopt;
+    if (!IsSafeShareName(name) || server.size() >= sizeof(JobDescription::Server))
+        return std::nullopt;
     return server;
 }
 

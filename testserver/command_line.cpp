@@ -52,8 +52,8 @@ std::string ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
                 out.server.echo = false;
             continue;
         }
-        static const char* const kTakingValues[] = {
-            "--name", "--root", "--description", "--disc-seconds", "--poll-ms", "--drive-space"};
+        static const char* const kTakingValues[] = {"--name",         "--root",    "--description",
+                                                    "--disc-seconds", "--poll-ms", "--drive-space"};
         if (std::find(std::begin(kTakingValues), std::end(kTakingValues), option) ==
             std::end(kTakingValues))
             return (option.rfind('-', 0) == 0 ? "unknown option " : "unexpected ") + option;
