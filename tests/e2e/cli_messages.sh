@@ -8,12 +8,7 @@ varnix="$VARNIX_BIN/cli/varnix"
 testserver="$VARNIX_BIN/testserver/varnix-testserver"
 client="$VARNIX_BIN/app/varnix-client"
 work=$(mktemp -d)
-server_pid=
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 export VARNIX_NETWORK_ROOT="$work/net" VARNIX_REGISTRY="$work/registry.ini"
 export VARNIX_COMPUTERNAME=PC5 XDG_CONFIG_HOME="$work/config" VARNIX_VIEWER="$work/no-viewer"
@@ -22,9 +17,7 @@ export VARNIX_COMPUTERNAME=PC5 XDG_CONFIG_HOME="$work/config" VARNIX_VIEWER="$wo
 mkdir -p "$work/net/OFF/VarnixJobsNW/Status" "$work/src"
 printf '[System]\r\nSystemStatus=Offline\r\n[JobList]\r\nJob0=PC5_Queued\r\n[PC5_Queued]\r\nClientID=PC5\r\n' >"$work/net/OFF/VarnixJobsNW/Status/QZSTATUS.TXT"
 echo a >"$work/src/a.txt"
-"$testserver" --name SRV --root "$work/net" --disc-seconds 0 --poll-ms 20 --quiet &
-server_pid=$!
-for _ in $(seq 200); do "$varnix" online --server SRV >/dev/null 2>&1 && break; sleep 0.05; done
+serve SRV --disc-seconds 0 --poll-ms 20
 "$varnix" new --type data -o "$work/done.qjb" "$work/src/a.txt" 2>/dev/null
 "$varnix" submit "$work/done.qjb" --server SRV --wait --timeout 60 >/dev/null
 "$varnix" new --type data --name Again -o "$work/again.qjb" "$work/src/a.txt" 2>/dev/null
