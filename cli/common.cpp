@@ -18,16 +18,22 @@ std::string WithAccessProblem(const std::string& message) {
 
 namespace {
 
-// A sentence's end joins the next line with a blank, anything else with "; ".
+// A sentence's end joins the next line with a blank, anything else with "; ";
+// an empty line between them adds nothing.
 std::string OneLine(const std::string& text) {
     std::string line;
+    bool broken = false;
     for (char c : text) {
-        if (c != '\n') {
-            line += c;
-        } else if (!line.empty()) {
+        if (c == '\n') {
+            broken = !line.empty();
+            continue;
+        }
+        if (broken) {
             const char last = line.back();
             line += last == '.' || last == '?' || last == '!' || last == ':' ? " " : "; ";
+            broken = false;
         }
+        line += c;
     }
     return line;
 }

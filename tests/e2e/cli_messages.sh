@@ -56,6 +56,7 @@ submit "$work/exists.qjb" --server SRV|0|
 submit "$work/exists.qjb" --server SRV --verbose|0|varnix: PC5, your job has been submitted, would you like to view the server status? (answered No)
 submit "$work/exists.qjb" --server OFF|1|varnix: the server \\OFF is offline (--yes submits the job all the same)
 submit "$work/again.qjb" --server SRV|1|varnix: the job's folder \\SRV\VarnixJobsNW\PC5_Again is already in the share (--overwrite replaces it)
+submit "$work/again.qjb" --server SRV --verbose|1|varnix: That job Directory already exists. Click OK to overwrite the existing data and continue; or click Cancel to rename your job and try again. (answered Cancel)#varnix: the job's folder \\SRV\VarnixJobsNW\PC5_Again is already in the share (--overwrite replaces it)
 abort PC5_Nothing --server SRV|1|varnix: \\SRV lists no job PC5_Nothing (`varnix status` lists its jobs)
 abort pc5_job0 --server SRV|1|varnix: pc5_job0 has already ended on \\SRV: Completed
 abort PC5_Queued --server OFF|1|varnix: the server \\OFF is offline (--yes sends the abort message all the same, for when it is back)
