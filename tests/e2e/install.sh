@@ -76,7 +76,7 @@ varnix abort X --server S|SRV1 SRV2
 varnix show |a.qjb 
 varnix new x -o |a.qjb 
 varnix submit --n| 
-varnix new --no|--no-notify 
+varnix new --no|--no-notify --notify 
 varnix submit --ve|--verbose 
 varnix help s|servers settings show status submit 
 varnix help --options n|new notify 
