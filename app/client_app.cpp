@@ -31,19 +31,17 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     SmbPasswordDialog::InstallAsker();
 
     if (!line.statusServer.empty()) {
-        std::string server = line.statusServer;
-        if (server.rfind("\\\\", 0) != 0) server = "\\\\" + server;
         // The name becomes a path below the network root.
-        if (!IsSafeShareName(server.substr(2)) || server.size() > 31) {
-            used.ui->Message("\"" + line.statusServer +
-                                 "\" is not a server name (\\\\NAME, at most 31 characters).",
-                             "Error", platform::Buttons::Ok);
+        const auto server = ServerFromUserText(line.statusServer);
+        if (!server) {
+            used.ui->Message(NotServerNameMessage(line.statusServer) + ".", "Error",
+                             platform::Buttons::Ok);
             return false;
         }
         CStatusDlg dialog(used);
         JobDescription& job = dialog.Job();
         job = ZeroJob();
-        SetField(job.Server, server);
+        SetField(job.Server, *server);
         SetField(job.ShareFolder, kShareFolder);
         const auto computer = used.computerName ? used.computerName() : platform::ComputerName();
         SetField(job.ClientID, computer ? *computer : std::string(kUnknown));

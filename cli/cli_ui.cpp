@@ -3,11 +3,12 @@
 #include <iostream>
 
 #include "cli/common.h"
-#include "platform/text.h"
 
 namespace varnix::cli {
 
 namespace {
+
+bool showAnswers = false;
 
 const char* AnswerName(platform::Answer answer) {
     switch (answer) {
@@ -25,16 +26,16 @@ const char* AnswerName(platform::Answer answer) {
 
 }  // namespace
 
+void ShowAnswers(bool show) { showAnswers = show; }
+
 platform::Answer CliUi::Message(const std::string& text, const std::string& caption,
                                 platform::Buttons buttons) {
-    if (caption == "Error") ++errors_;
-    // Messages carry names from job files and the share.
-    const std::string shown = caption == "Error" ? WithAccessProblem(text) : text;
-    std::cerr << caption << ": " << platform::TerminalText(shown, "\n") << "\n";
     platform::Answer answer = platform::Answer::Ok;
     switch (buttons) {
         case platform::Buttons::Ok:
-            return answer;  // nothing to choose: no answer line
+            if (caption == "Error") ++errors_;
+            Fail(text);
+            return answer;
         case platform::Buttons::OkCancel:
             answer = ok_ ? platform::Answer::Ok : platform::Answer::Cancel;
             break;
@@ -46,11 +47,8 @@ platform::Answer CliUi::Message(const std::string& text, const std::string& capt
             answer = yes_ ? platform::Answer::Yes : platform::Answer::Cancel;
             break;
     }
-    std::cerr << "  (answered " << AnswerName(answer);
-    if (buttons == platform::Buttons::OkCancel && answer == platform::Answer::Cancel &&
-        !okFlag_.empty())
-        std::cerr << "; " << okFlag_ << " answers OK";
-    std::cerr << ")\n";
+    if (answer == platform::Answer::No || answer == platform::Answer::Cancel) declined_ = buttons;
+    if (showAnswers) Fail(text + " (answered " + AnswerName(answer) + ")");
     return answer;
 }
 

@@ -283,7 +283,10 @@ int RunNew(const Args& args) {
     SetField(job.DataSizeText, FormatSize(total));
 
     CliUi ui(args.Has("--force"), false);
-    if (!SaveJobFileTo(*out, job, files, ui)) return kExitFailure;
+    if (!SaveJobFileTo(*out, job, files, ui)) {
+        if (ui.Declined()) Fail(*out + " already exists (--force replaces it)");
+        return kExitFailure;
+    }
     std::cerr << "Saved " << *out << " (" << files.size() << " entries, " << FormatSize(total)
               << ")\n";
     return kExitOk;
@@ -479,7 +482,7 @@ int RunSubmit(const Args& args) {
     // --overwrite answers the job folder's question only: two entries of the
     // same name in the copy would otherwise silently lose one.
     platform::NoteInterrupts();
-    CliUi ui(args.Has("--yes"), args.Has("--overwrite"), "--overwrite");
+    CliUi ui(args.Has("--yes"), args.Has("--overwrite"));
     ProgressBar progress(args.Has("--replace-same-name"));
     SubmitContext ctx{ui, statusPath, platform::ComputerName(), &progress,
                       kChooseServerOnCommandLine};
@@ -499,8 +502,16 @@ int RunSubmit(const Args& args) {
         // Another submitter took the default name meanwhile: take the next one.
         if (outcome != SubmitOutcome::NotSubmitted || !ctx.nameTaken) break;
     }
-    if (outcome == SubmitOutcome::NotSubmitted) return kExitFailure;
     const std::string key = GetField(job.ClientID) + "_" + name;
+    if (outcome == SubmitOutcome::NotSubmitted) {
+        if (ui.Declined() == platform::Buttons::OkCancel)
+            Fail("the job's folder " + GetField(job.Server) + GetField(job.ShareFolder) + key +
+                 " is already in the share (--overwrite replaces it)");
+        else if (ui.Declined())
+            Fail("the server " + GetField(job.Server) +
+                 " is offline (--yes submits the job all the same)");
+        return kExitFailure;
+    }
     std::cout << "Submitted " << platform::TerminalText(key) << " to " << Shown(job.Server) << "\n";
     if (outcome == SubmitOutcome::SubmittedViewStatus) {
         const JobStatusEntry status = ReadJobStatus(statusPath, key);

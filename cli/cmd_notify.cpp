@@ -33,11 +33,6 @@ constexpr int kAgentRoundMs = 5000;
 // One agent per desktop session tells the ends; others wait in line for the name.
 constexpr const char* kAgentBusName = "org.varnix.NotifyAgent";
 
-double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::optional<int> Seconds(const std::string& text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     for (char c : text)
@@ -48,7 +43,6 @@ std::optional<int> Seconds(const std::string& text) {
 int RunWait(const Args& args) {
     if (args.positionals.empty()) {
         Fail("wait takes at least one job identifier (as `varnix status` lists it)");
-        std::cerr << WaitCommand().usage;
         return kExitUsage;
     }
     std::optional<int> timeout;

@@ -89,17 +89,14 @@ int SearchServers(bool json) {
     }
     if (json) std::cout << "]\n";
     if (search.servers.empty() && !ui.ShowedError()) {
+        // Not a failure: the network has none. A machine that speaks only SMB1 says so.
         if (platform::SmbChosen())
-            // A machine that speaks only SMB1 says so.
-            std::cerr << platform::TerminalText(
-                             WithAccessProblem("No Varnix servers found over SMB among the "
-                                               "machines named in VARNIX_SMB_SERVERS and those "
-                                               "announcing SMB on the network"),
-                             "\n")
-                      << "\n";
+            Fail(
+                "no Varnix servers found over SMB among the machines named in "
+                "VARNIX_SMB_SERVERS and those announcing SMB on the network");
         else
-            std::cerr << "No Varnix servers found under " << platform::NetworkRoot()
-                      << " (each server's share is mounted there as NAME/VarnixJobsNW)\n";
+            Fail("no Varnix servers found under " + platform::NetworkRoot() +
+                 " (each server's share is mounted there as NAME/VarnixJobsNW)");
     }
     if (search.full)
         Fail("more servers than " + std::to_string(kServerCapacity) +

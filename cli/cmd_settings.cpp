@@ -30,7 +30,7 @@ int Run(const Args& args) {
     }
 
     const JobOptions& o = job.Options;
-    std::cout << "SettingsPath=" << path << "\n"
+    std::cout << "SettingsPath=" << platform::ProfileLocalPath(path) << "\n"
               << "Computer=" << server << "\n"
               << "VolumeName=" << GetField(o.VolumeName) << "\n"
               << "FileSystem=" << o.FileSystem << "\n"

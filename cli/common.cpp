@@ -1,5 +1,6 @@
 #include "cli/common.h"
 
+#include <chrono>
 #include <iostream>
 
 #include "job/names.h"
@@ -15,9 +16,38 @@ std::string WithAccessProblem(const std::string& message) {
     return problem.empty() ? message : message + "\n" + problem;
 }
 
+namespace {
+
+// A sentence's end joins the next line with a blank, anything else with "; ";
+// an empty line between them adds nothing.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    bool broken = false;
+    for (char c : text) {
+        if (c == '\n') {
+            broken = !line.empty();
+            continue;
+        }
+        if (broken) {
+            const char last = line.back();
+            line += last == '.' || last == '?' || last == '!' || last == ':' ? " " : "; ";
+            broken = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
 void Fail(const std::string& message) {
     // Messages carry names from the command line, job files and the share.
-    std::cerr << "varnix: " << platform::TerminalText(WithAccessProblem(message), "\n") << "\n";
+    std::cerr << "varnix: " << platform::TerminalText(OneLine(WithAccessProblem(message))) << "\n";
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string ClientName() { return platform::ComputerName().value_or(kUnknown).substr(0, 31); }
@@ -28,13 +58,9 @@ std::optional<std::string> ChosenServer(const Args& args) {
         Fail(NoServerMessage(kChooseServerOnCommandLine));
         return std::nullopt;
     }
-    if (server.rfind("\\\\", 0) != 0) server = "\\\\" + server;
-    const std::string name = server.substr(2);
-    if (!IsSafeShareName(name) || server.size() > 31) {
-        Fail("\"" + server + "\" is not a server name (\\\\NAME, at most 31 characters)");
-        return std::nullopt;
-    }
-    return server;
+    const auto text = ServerFromUserText(server);
+    if (!text) Fail(NotServerNameMessage(server));
+    return text;
 }
 
 }  // namespace varnix::cli

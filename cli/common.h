@@ -7,10 +7,14 @@
 
 namespace varnix::cli {
 
-// Prints "varnix: message" to standard error.
+// Prints "varnix: message" to standard error, on one line (any further line of
+// the message, such as why a share refused access, joins it).
 void Fail(const std::string& message);
 // message, and why a share refused access when one just did.
 std::string WithAccessProblem(const std::string& message);
+
+// A steady clock's reading in seconds, for JobFollower.
+double SteadySeconds();
 
 // This computer's name as the client sends it: at most 31 characters, "Unknown"
 // when the system cannot tell.

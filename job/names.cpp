@@ -98,6 +98,19 @@ std::string NoServerMessage(std::string_view howToChoose) {
     return "No server is chosen. " + std::string(howToChoose);
 }
 
+std::optional<std::string> ServerFromUserText(std::string_view given) {
+    std::string_view name = given;
+    for (int i = 0; i < 2 && !name.empty() && name.front() == '\\'; ++i) name.remove_prefix(1);
+    std::string server = "\\\\" + std::string(name);
+    if (!IsSafeShareName(name) || server.size() >= sizeof(JobDescription::Server))
+        return std::nullopt;
+    return server;
+}
+
+std::string NotServerNameMessage(std::string_view given) {
+    return "\"" + Shown(given) + "\" is not a server name (\\\\NAME, at most 31 characters)";
+}
+
 bool IsSafeShareRoot(std::string_view server, std::string_view shareFolder) {
     if (server.size() < 3 || server.substr(0, 2) != "\\\\") return false;
     if (!IsSafeShareName(server.substr(2))) return false;

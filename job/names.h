@@ -67,6 +67,14 @@ inline constexpr const char* kChooseServerOnCommandLine =
 // "No server is chosen." and how to choose one.
 std::string NoServerMessage(std::string_view howToChoose);
 
+// The server text ("\\NAME") of a server name as a user gives it: \\NAME, \NAME
+// (what a shell leaves of an unquoted \\NAME) or NAME. nullopt when NAME
+// cannot be a machine name or the server text would be longer than 31 characters.
+std::optional<std::string> ServerFromUserText(std::string_view given);
+
+// The message for a server name ServerFromUserText refuses (without a period).
+std::string NotServerNameMessage(std::string_view given);
+
 // Whether server ("\\NAME") and shareFolder ("\SHARE\...") name a place inside
 // the network root, so that files below them stay in the server's share.
 bool IsSafeShareRoot(std::string_view server, std::string_view shareFolder);

@@ -219,6 +219,11 @@ int StartProgram(const std::vector<std::string>& args) {
 
 int StartLabelDesigner() { return StartProgram(LabelDesignerCommand()); }
 
+std::string ViewerProgram() {
+    const char* viewer = std::getenv("VARNIX_VIEWER");
+    return viewer && *viewer ? viewer : "xdg-open";
+}
+
 ViewerOutcome OpenWithViewer(const std::string& path) {
     std::string localPath = path;
     std::string copy;
@@ -235,8 +240,7 @@ ViewerOutcome OpenWithViewer(const std::string& path) {
         }
         localPath = copy;
     }
-    const char* viewer = std::getenv("VARNIX_VIEWER");
-    const std::string program = viewer && *viewer ? viewer : "xdg-open";
+    const std::string program = ViewerProgram();
     // A path that looks like an option must not be read as one.
     const std::string argument =
         !localPath.empty() && localPath[0] == '-' ? "./" + localPath : localPath;

@@ -22,6 +22,8 @@ struct ViewerOutcome {
 // OpenAddress watches its openers: one that ends with a failure status in that
 // time has not shown the file. One still running, or ended well, has.
 ViewerOutcome OpenWithViewer(const std::string& path);
+// The viewer OpenWithViewer starts: $VARNIX_VIEWER, else xdg-open.
+std::string ViewerProgram();
 
 // Opens a web address with xdg-open, else each command of $BROWSER (":"
 // separated, "%s" standing for the address), else x-www-browser. A result above

@@ -1,5 +1,6 @@
 #include "testserver/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -39,6 +40,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
             out.help = true;
             continue;
         }
+        if (option == "--version") {
+            out.version = true;
+            continue;
+        }
         if (option == "--once" || option == "--quiet") {
             if (inlineValue) return option + " takes no value";
             if (option == "--once")
@@ -47,6 +52,11 @@ std::string ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
                 out.server.echo = false;
             continue;
         }
+        static const char* const kTakingValues[] = {"--name",         "--root",    "--description",
+                                                    "--disc-seconds", "--poll-ms", "--drive-space"};
+        if (std::find(std::begin(kTakingValues), std::end(kTakingValues), option) ==
+            std::end(kTakingValues))
+            return (option.rfind('-', 0) == 0 ? "unknown option " : "unexpected ") + option;
         if (!inlineValue) {
             if (i + 1 >= args.size()) return option + " needs a value";
             value = args[++i];
@@ -68,11 +78,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, CommandLine& 
             if (!ParseValue(value, 0, INT_MAX, megabytes))
                 return "--drive-space needs a whole number of megabytes";
             out.server.driveSpaceMb = megabytes;
-        } else {
-            return "unknown option " + option;
         }
     }
-    if (!out.help && out.server.name.empty()) return "--name is required";
+    if (!out.help && !out.version && out.server.name.empty()) return "--name is required";
     return "";
 }
 

@@ -13,6 +13,7 @@ struct CommandLine {
     int pollMs = 200;
     bool once = false;  // exit once nothing is left to do
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments after the program name ("--key value" or "--key=value").

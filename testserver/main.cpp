@@ -23,11 +23,16 @@ int main(int argc, char** argv) {
     std::string error =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine);
     if (!error.empty()) {
-        std::cerr << "varnix-testserver: " << error << "\n" << Usage();
+        std::cerr << "varnix-testserver: " << error
+                  << "\nTry 'varnix-testserver --help' for more information.\n";
         return 2;
     }
     if (commandLine.help) {
         std::cout << Usage();
+        return 0;
+    }
+    if (commandLine.version) {
+        std::cout << "varnix-testserver " << VARNIX_VERSION << "\n";
         return 0;
     }
 

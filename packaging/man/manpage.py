@@ -15,8 +15,8 @@ The source is a small Markdown:
     ```                            (an example, kept as it is)
 
 Paragraphs are plain lines; `text` is literal text (bold in the manual).
-The help text is the synopsis, DESCRIPTION, COMMANDS (one line each) and
-OPTIONS, then the names under ENVIRONMENT; each command's help is its whole
+The help text is the synopsis, DESCRIPTION, COMMANDS (one line each),
+OPTIONS and SMB SHARES (in the source's order), then the names under ENVIRONMENT; each command's help is its whole
 subsection. The manual has everything.
 """
 import argparse
@@ -26,7 +26,7 @@ import sys
 import textwrap
 
 WIDTH = 80
-HELP_SECTIONS = {"SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS"}
+HELP_SECTIONS = {"SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "SMB SHARES"}
 
 
 class Block:
@@ -159,6 +159,9 @@ def help_text(page):
             out.extend(f"  {s.title.ljust(10)}{s.summary}" for s in section.subsections)
         elif section.title == "OPTIONS":
             out += ["", "Options:"]
+            out.extend(help_blocks(section.blocks))
+        elif section.title == "SMB SHARES":
+            out += ["", "SMB shares:"]
             out.extend(help_blocks(section.blocks))
         elif section.title == "ENVIRONMENT":
             names = ", ".join(b.term for b in section.blocks if b.kind == "def")

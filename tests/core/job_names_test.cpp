@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "job/names.h"
@@ -41,6 +42,26 @@ TEST(JobNames, MessageNamesTheFieldAndTheName) {
         0u);
     // A control character would garble the box; it is shown as '?'.
     EXPECT_NE(UnsafeNameMessage("job identifier", "a\nb").find("\"a?b\""), std::string::npos);
+}
+
+// An unquoted \\SRV reaches the program as \SRV: the same server.
+TEST(JobNames, ServerFromUserText) {
+    const std::string longest(29, 'S');  // \\ and 29 letters: the 31 the record holds
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"\\\\SRV", "\\\\SRV"},
+        {"\\SRV", "\\\\SRV"},
+        {"SRV", "\\\\SRV"},
+        {longest, "\\\\" + longest},
+        {longest + "S", std::nullopt},
+        {"\\\\\\SRV", std::nullopt},
+        {"\\\\", std::nullopt},
+        {"", std::nullopt},
+        {"../etc", std::nullopt},
+        {"\\\\SRV\\VarnixJobsNW", std::nullopt},
+    };
+    for (const auto& [given, server] : cases) EXPECT_EQ(ServerFromUserText(given), server) << given;
+    EXPECT_EQ(NotServerNameMessage("a\nb"),
+              "\"a?b\" is not a server name (\\\\NAME, at most 31 characters)");
 }
 
 TEST(JobNames, JobNamesMessage) {

@@ -32,25 +32,43 @@ TEST(TestServerCommandLine, ReadsEveryOptionInBothForms) {
     EXPECT_FALSE(defaults.server.driveSpaceMb);
 }
 
+// Each refusal names what is wrong: an unknown option is never taken for one
+// missing its value.
 TEST(TestServerCommandLine, RefusesWhatItCannotUse) {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"--root", "/net"},
-        {"--name"},
-        {"--name", "SRV", "--disc-seconds", "-1"},
-        {"--name", "SRV", "--disc-seconds", "nan"},
-        {"--name", "SRV", "--disc-seconds", "1s"},
-        {"--name", "SRV", "--poll-ms", "0"},
-        {"--name", "SRV", "--drive-space", "lots"},
-        {"--name", "SRV", "--once=yes"},
-        {"--name", "SRV", "--port", "80"},
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{}, "--name is required"},
+        {{"--root", "/net"}, "--name is required"},
+        {{"--name"}, "--name needs a value"},
+        {{"--name", "SRV", "--disc-seconds", "-1"},
+         "--disc-seconds needs a number of seconds from 0 to 86400"},
+        {{"--name", "SRV", "--disc-seconds", "nan"},
+         "--disc-seconds needs a number of seconds from 0 to 86400"},
+        {{"--name", "SRV", "--disc-seconds", "1s"},
+         "--disc-seconds needs a number of seconds from 0 to 86400"},
+        {{"--name", "SRV", "--poll-ms", "0"},
+         "--poll-ms needs a number of milliseconds from 1 to 60000"},
+        {{"--name", "SRV", "--drive-space", "lots"},
+         "--drive-space needs a whole number of megabytes"},
+        {{"--name", "SRV", "--once=yes"}, "--once takes no value"},
+        {{"--name", "SRV", "--port", "80"}, "unknown option --port"},
+        {{"--name", "SRV", "--port"}, "unknown option --port"},
+        {{"--name", "SRV", "--port=80"}, "unknown option --port"},
+        {{"SRV"}, "unexpected SRV"},
     };
-    for (const auto& args : bad) {
+    for (const auto& [args, message] : bad) {
         CommandLine line;
         std::string joined;
         for (const auto& arg : args) joined += arg + " ";
-        EXPECT_NE(ParseCommandLine(args, line), "") << joined;
+        EXPECT_EQ(ParseCommandLine(args, line), message) << joined;
     }
+}
+
+TEST(TestServerCommandLine, HelpAndVersionNeedNoName) {
+    CommandLine help, version;
+    EXPECT_EQ(ParseCommandLine({"--help"}, help), "");
+    EXPECT_TRUE(help.help);
+    EXPECT_EQ(ParseCommandLine({"--version"}, version), "");
+    EXPECT_TRUE(version.version);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ expect_exit 0 "$varnix" servers --json
 
 share="$work/net/SRV1/VarnixJobsNW"
 mkdir -p "$share/Status" "$share/Log" "$work/net/PC2" "$work/net/SRV3/VarnixJobsNW"
-printf '[System]\r\nSystemStatus=Idle\r\nDriveSpace=2048\r\n' >"$share/Status/QZSTATUS.TXT"
+printf '[System]\r\nSystemStatus=Idle\r\nDriveSpace=2048\r\n[JobList]\r\nJob0=PC5_Job1\r\n' >"$share/Status/QZSTATUS.TXT"
 printf 'first line\nsecond line\n' >"$share/Log/QZLog.txt"
 
 expect_exit 0 "$varnix" servers
@@ -32,11 +32,11 @@ grep -qF '{"machine": "SRV1", "server": "\\\\SRV1", "has_status_file": true}' "$
 expect_exit 0 "$varnix" abort PC5_Job1 --server '\\SRV1'
 [ "$(cat "$share/PC5_Job1.qzm")" = $'Message=Abort\r\nClientID=PC5\r' ] || fail "abort file"
 expect_exit 1 "$varnix" abort PC5_Job1 --server SRV1
-grep -qF "Warning: This job is already in the process of being aborted." "$work/err" || fail "already"
+[ "$(cat "$work/err")" = "varnix: This job is already in the process of being aborted." ] || fail "already"
 
 # Offline server: refused without --yes, placed with it.
 expect_exit 1 "$varnix" abort PC5_Job2 --server SRV3
-grep -qF "(answered No)" "$work/err" || fail "no offline question"
+grep -qF "varnix: the server \\\\SRV3 is offline (--yes sends" "$work/err" || fail "offline: $(cat "$work/err")"
 [ ! -e "$work/net/SRV3/VarnixJobsNW/PC5_Job2.qzm" ] || fail "abort placed after No"
 expect_exit 0 "$varnix" abort PC5_Job2 --server SRV3 --yes
 [ -e "$work/net/SRV3/VarnixJobsNW/PC5_Job2.qzm" ] || fail "abort not placed after Yes"
@@ -52,11 +52,13 @@ expect_exit 0 "$varnix" log --server SRV1 --print
 [ "$(cat "$work/out")" = $'first line\nsecond line' ] || fail "log --print"
 expect_exit 1 "$varnix" log --server SRV3 --print
 VARNIX_VIEWER="$work/no-viewer" expect_exit 1 "$varnix" log --server SRV1
-grep -qF "Error: Error 2 from CreateProcess" "$work/err" || fail "viewer failure: $(cat "$work/err")"
+grep -qF "cannot show $share/Log/QZLog.txt (Error 2 from CreateProcess); varnix log --print" "$work/err" ||
+    fail "viewer failure: $(cat "$work/err")"
 # A viewer that starts and fails at once: reported once, with its status.
 printf '#!/bin/sh\nexit 1\n' >"$work/failing-viewer"
 chmod +x "$work/failing-viewer"
 VARNIX_VIEWER="$work/failing-viewer" expect_exit 1 "$varnix" log --server SRV1
-[ "$(cat "$work/err")" = "Error: Error 1 from CreateProcess" ] || fail "failing viewer: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "varnix: the viewer $work/failing-viewer cannot show $share/Log/QZLog.txt (Error 1 from CreateProcess); varnix log --print writes the log to standard output" ] ||
+    fail "failing viewer: $(cat "$work/err")"
 VARNIX_VIEWER=true expect_exit 0 "$varnix" log --server SRV1
 echo "cli discovery: ok"

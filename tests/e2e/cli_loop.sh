@@ -142,7 +142,8 @@ kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=
 expect_exit 1 "$varnix" online --server SRV
 expect_exit 0 "$varnix" new --name Late --type data "$work/src/a.txt" -o "$work/Late.qjb"
 expect_exit 1 "$varnix" submit "$work/Late.qjb"
-grep -qF "The server \\\\SRV is offline." "$work/err" || fail "no offline question"
+[ "$(cat "$work/err")" = 'varnix: the server \\SRV is offline (--yes submits the job all the same)' ] ||
+    fail "offline: $(cat "$work/err")"
 [ ! -e "$work/net/SRV/VarnixJobsNW/PC7_Late.jrq" ] || fail "submitted after No"
 expect_exit 0 "$varnix" submit --yes "$work/Late.qjb"
 [ -e "$work/net/SRV/VarnixJobsNW/PC7_Late.jrq" ] || fail "not submitted after Yes"

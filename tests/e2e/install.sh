@@ -20,6 +20,7 @@ gui=false
 # The programs answer --help and --version from the installed place.
 "$usr/bin/varnix" --version | grep -qx "varnix [0-9.]*" || fail "varnix --version"
 "$usr/bin/varnix-testserver" --help | grep -q "^usage: varnix-testserver" || fail "varnix-testserver --help"
+"$usr/bin/varnix-testserver" --version | grep -qx "varnix-testserver [0-9.]*" || fail "varnix-testserver --version"
 if $gui; then
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none "$usr/bin/varnix-client" --help |
         grep -q "^usage: varnix-client" || fail "varnix-client --help"
@@ -74,6 +75,11 @@ varnix status --server |SRV1 SRV2
 varnix abort X --server S|SRV1 SRV2 
 varnix show |a.qjb 
 varnix new x -o |a.qjb 
+varnix submit --n| 
+varnix new --no|--no-notify --notify 
+varnix submit --ve|--verbose 
+varnix help s|servers settings show status submit 
+varnix help --options n|new notify 
 CASES
 # Over SMB the servers are the machines named, without a wait for Avahi.
 got=$(ROOT=smb:// VARNIX_SMB_SERVERS="NAS2,NAS1" VARNIX_SMB_BROWSE_MS=0 completions varnix status --server "")

@@ -78,8 +78,8 @@ echo small >"$work/src/small.txt"
 "$varnix" new --name Stall --type data "$work/src/small.txt" -o "$work/Stall2.qjb" >/dev/null
 set +e; "$varnix" submit --server 127.0.0.1 "$work/Stall2.qjb" >"$work/out" 2>"$work/err"; status=$?; set -e
 [ "$status" = 1 ] || fail "submitting again without --overwrite exited $status: $(cat "$work/err")"
-grep -qF "That job Directory already exists" "$work/err" || fail "no question: $(cat "$work/err")"
-grep -qF "(answered Cancel; --overwrite answers OK)" "$work/err" || fail "--overwrite is not named: $(cat "$work/err")"
+grep -qxF "varnix: the job's folder \\\\127.0.0.1\\VarnixJobsNW\\PC7_Stall is already in the share (--overwrite replaces it)" "$work/err" ||
+    fail "--overwrite is not named: $(cat "$work/err")"
 set +e; "$varnix" submit --overwrite --server 127.0.0.1 "$work/Stall2.qjb" >"$work/out" 2>"$work/err"; status=$?; set -e
 [ "$status" = 0 ] || fail "submitting again with --overwrite exited $status: $(cat "$work/err")"
 [ -e "$share/PC7_Stall.jrq" ] || fail "no request after --overwrite: $(ls -a "$share")"

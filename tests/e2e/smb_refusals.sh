@@ -17,7 +17,7 @@ credentials="$work/config/varnix/smb-credentials"
 mkdir -p "$work/config/varnix" "$work/data" "$work/src/dir" "$share/Status"
 printf '[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Varnix]\r\nDataPath=%s/data/\r\n' "$work" >"$VARNIX_REGISTRY"
 cp "$VARNIX_SOURCE"/scripts/demo-data/VarnixSample.* "$work/data/"
-printf '[System]\r\nSystemStatus=Idle\r\n[JobList]\r\n' >"$share/Status/QZSTATUS.TXT"
+printf '[System]\r\nSystemStatus=Idle\r\n[JobList]\r\nJob0=PC7_Queued\r\n' >"$share/Status/QZSTATUS.TXT"
 echo a >"$work/src/a.txt"
 echo b >"$work/src/dir/b.txt"
 share_is_empty() {  # but for the status file the test put there
@@ -35,7 +35,7 @@ expect_exit 0 "$varnix" new --server 127.0.0.1 --name Job --type data "$work/src
 SAMBA_READ_ONLY=yes samba_start "$work" "$share" "$work/private" || fail "no Samba server"
 export VARNIX_SMB_PORT=$SAMBA_PORT
 expect_exit 0 "$varnix" status --server 127.0.0.1
-expect_exit 1 "$varnix" abort PC7_Job --server 127.0.0.1 --yes
+expect_exit 1 "$varnix" abort PC7_Queued --server 127.0.0.1 --yes
 refused_writing '\\127.0.0.1\VarnixJobsNW does not allow a guest to write there'
 grep -qF "$credentials" "$work/err" || fail "where credentials go is not said: $(cat "$work/err")"
 expect_exit 1 "$varnix" submit --yes "$work/Job.qjb"
@@ -49,7 +49,7 @@ export VARNIX_SMB_PORT=$SAMBA_PORT
 printf 'username=%s\npassword=%s\n' "$SAMBA_USER" "$SAMBA_PASSWORD" >"$credentials"
 chmod 0600 "$credentials"
 expect_exit 0 "$varnix" status --server 127.0.0.1
-expect_exit 1 "$varnix" abort PC7_Job --server 127.0.0.1 --yes
+expect_exit 1 "$varnix" abort PC7_Queued --server 127.0.0.1 --yes
 refused_writing "\\\\127.0.0.1\\VarnixJobsNW does not allow the user $SAMBA_USER of $credentials to write there"
 share_is_empty "an abort on a read-only share"
 samba_stop

@@ -11,3 +11,19 @@ expect_exit() {
 
 # Submissions record their jobs for the notification agent: here, not in a home.
 export XDG_STATE_HOME="$work/state"
+
+# A test server for the rest of the script: serve NAME [OPTION...] serves NAME
+# on $work/net, waits until it is online and stops it when the script exits
+# (which then removes $work).
+served=()
+serve() {
+    local name=$1; shift
+    "$VARNIX_BIN/testserver/varnix-testserver" --name "$name" --root "$work/net" --quiet "$@" &
+    served+=($!)
+    trap 'for pid in "${served[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
+    for _ in $(seq 200); do
+        "$VARNIX_BIN/cli/varnix" online --server "$name" >/dev/null 2>&1 && return
+        sleep 0.05
+    done
+    fail "the test server $name is not online"
+}
