@@ -1,6 +1,7 @@
 // Texts from anywhere, as the command line's JSON output writes them: always
 // one well-formed JSON string, and a strict reader gets back the text itself
 // when it was UTF-8, else the text with each stray byte read in the code page.
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,23 +48,13 @@ bool WellFormed(std::string_view text) {
     return true;
 }
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The four hex digits at json[i], or -1.
 long Unit(std::string_view json, std::size_t i) {
     if (i + 4 > json.size()) return -1;
-    long unit = 0;
-    for (std::size_t k = i; k < i + 4; ++k) {
-        const int digit = Hex(json[k]);
-        if (digit < 0) return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
+    unsigned unit = 0;
+    const char* end = json.data() + i + 4;
+    const auto [stop, error] = std::from_chars(json.data() + i, end, unit, 16);
+    return error == std::errc() && stop == end ? static_cast<long>(unit) : -1;
 }
 
 // The text of json when it is exactly one string as RFC 8259 has it; nullopt
