@@ -6,40 +6,18 @@
 #include <string>
 
 #include "fuzz/check.h"
+#include "fuzz/job_input.h"
 #include "job/job_file.h"
 
 namespace {
 
 using namespace varnix;
+using fuzz::Holder;
+using fuzz::ReadJobBytes;
 
 template <std::size_t N>
 bool Terminated(const char (&field)[N]) {
     return std::memchr(field, 0, N) != nullptr;
-}
-
-bool Read(const void* data, std::size_t size, JobDescription& job, Files& files) {
-    // fmemopen wants a non-empty buffer.
-    static const char empty = 0;
-    std::FILE* file = size ? fmemopen(const_cast<void*>(data), size, "rb")
-                           : fmemopen(const_cast<char*>(&empty), 0, "rb");
-    if (!file) return false;
-    const bool read = ReadJobFile(file, job, files);
-    std::fclose(file);
-    return read;
-}
-
-// The job the program holds when it loads a file: its server and share are
-// what a legacy record keeps.
-JobDescription Holder() {
-    JobDescription job = ZeroJob();
-    std::memcpy(job.LeadMarker, "    ", 4);
-    std::memcpy(job.TrailMarker, "////", 4);
-    SetField(job.Server, "\\\\HOLDER");
-    SetField(job.ShareFolder, "\\VarnixJobsNW\\");
-    job.Reserved = 0x64767372;
-    job.Copies = 1;
-    job.Importance = 4;
-    return job;
 }
 
 }  // namespace
@@ -48,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const JobDescription holder = Holder();
     JobDescription job = holder;
     Files files{"left over"};
-    if (!Read(data, size, job, files)) {
+    if (!ReadJobBytes(data, size, job, files)) {
         // Nothing changes when the file is refused.
         FUZZ_CHECK(std::memcmp(&job, &holder, sizeof job) == 0);
         FUZZ_CHECK(files.size() == 1 && files[0] == "left over");
@@ -92,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = JobFileBytes(job, files);
     JobDescription again = Holder();
     Files againFiles;
-    FUZZ_CHECK(Read(bytes.data(), bytes.size(), again, againFiles));
+    FUZZ_CHECK(ReadJobBytes(bytes.data(), bytes.size(), again, againFiles));
     FUZZ_CHECK(std::memcmp(&again, &job, sizeof job) == 0);
     FUZZ_CHECK(againFiles == files);
     return 0;

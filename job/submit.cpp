@@ -61,18 +61,26 @@ std::optional<std::string> ValueWithControl(const JobDescription& job, const Fil
     return std::nullopt;
 }
 
+// The server reads a request's value without its blanks: one of blanks alone
+// names no file there.
+bool Blank(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
+
 // An entry that names nothing to copy: the copy could only say it failed.
 std::optional<std::string> EmptyEntryMessage(const JobDescription& job, const Files& files) {
     // On the server itself the request would name no file; elsewhere the copy would fail.
-    if (job.PrintEnabled && !job.UseLabelText && GetField(job.PrintLabel).empty())
+    if (job.PrintEnabled && !job.UseLabelText && Blank(GetField(job.PrintLabel)))
         return "The job names no label file to print. Choose the label file, or type the label "
                "text.";
-    if (job.JobType == Image && GetField(job.ImageFile).empty())
+    if (job.JobType == Image && Blank(GetField(job.ImageFile)))
         return "The job names no image file. Choose the disc image to burn.";
     if (job.JobType != Data && job.JobType != Audio) return std::nullopt;
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (files[i].empty())
-            return FormatText("Entry %i of the job's file list is empty. Remove it and try again.",
+        if (Blank(files[i]))
+            return FormatText(files[i].empty()
+                                  ? "Entry %i of the job's file list is empty. Remove it and try "
+                                    "again."
+                                  : "Entry %i of the job's file list holds only blanks. Remove "
+                                    "it and try again.",
                               static_cast<int>(i + 1));
     return std::nullopt;
 }

@@ -977,10 +977,19 @@ TEST_F(SubmitTest, EntriesThatNameNothingToCopyAreNamed) {
     const Case cases[] = {
         {"an empty entry", [&] { files.insert(files.begin() + 1, ""); },
          "Entry 2 of the job's file list is empty. Remove it and try again."},
+        {"an entry of blanks, which the server reads as no file",
+         [&] { files.insert(files.begin() + 1, "   "); },
+         "Entry 2 of the job's file list holds only blanks. Remove it and try again."},
         {"an image job without an image",
          [&] {
              job.JobType = Image;
              SetField(job.ImageFile, "");
+         },
+         "The job names no image file. Choose the disc image to burn."},
+        {"an image job whose image is blanks",
+         [&] {
+             job.JobType = Image;
+             SetField(job.ImageFile, "  ");
          },
          "The job names no image file. Choose the disc image to burn."},
         {"the folder that holds the share", [&] { files.push_back(dir / "net/.."); },

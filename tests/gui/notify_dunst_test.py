@@ -4,8 +4,9 @@ of a throw-away desktop, a running varnix-testserver, and jobs sent with the
 command-line client.
 
 - a completed, an aborted and a failed job are each told once, with the job's
-  name, the server's word for its end and the server, the failure critical,
-  although two agents run (the second waits in line for the bus name);
+  name, the server's word for its end and the server, the failure critical
+  (as the bus carries the calls), although two agents run (the second waits in
+  line for the bus name), and dunst shows each;
 - the notification's action opens varnix-client's status dialog on that
   server (seen through AT-SPI).
 
@@ -21,7 +22,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+from gi.repository import Gio, GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_util as a  # noqa: E402
@@ -62,11 +66,8 @@ DUNSTRC = """
     foreground = "#ffffff"
     frame_color = "#ff6b6b"
     timeout = 0
-# The history keeps no urgency: the formatted text shows it.
-[mark_critical]
-    msg_urgency = critical
-    format = "CRITICAL <b>%s</b>\\n%b"
 """
+URGENCY = {0: "LOW", 1: "NORMAL", 2: "CRITICAL"}
 
 
 def run(*args, check=True):
@@ -98,14 +99,62 @@ def dunstctl(*args):
 
 
 def told():
-    """(summary, body, urgency, default action) of every notification dunst
-    has shown or shows."""
+    """(summary, body, default action) of every notification dunst has shown
+    or shows."""
     dunstctl("close-all")  # shown ones go to the history
     history = json.loads(dunstctl("history"))["data"][0]
-    return sorted((n["summary"]["data"], n["body"]["data"],
-                   "CRITICAL" if n["message"]["data"].startswith("CRITICAL") else "NORMAL",
-                   n["default_action_name"]["data"])
+    return sorted((n["summary"]["data"], n["body"]["data"], n["default_action_name"]["data"])
                   for n in history)
+
+
+def bus_call(bus, method, argument, reply="(s)"):
+    """A call on the bus itself, which never starts a service."""
+    return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         method, GLib.Variant("(s)", (argument,)), GLib.VariantType(reply),
+                         Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+
+
+def owner_pid(bus, name):
+    """The process that owns name on the bus; None while nobody does."""
+    try:
+        return bus_call(bus, "GetConnectionUnixProcessID", bus_call(bus, "GetNameOwner", name),
+                        "(u)")
+    except GLib.Error:
+        return None
+
+
+class NotifyCalls:
+    """Every Notify call on the session bus, as the bus carries it: what the
+    agents asked for, whoever shows it."""
+
+    def __init__(self):
+        self._calls = []
+        self._lock = threading.Lock()
+        self._bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._bus.add_filter(self._seen)
+        self._bus.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+            "BecomeMonitor",
+            GLib.Variant("(asu)", (["type='method_call',interface='org.freedesktop.Notifications',"
+                                    "member='Notify'"], 0)),
+            None, Gio.DBusCallFlags.NONE, -1, None)
+
+    def _seen(self, _bus, message, incoming):
+        if not incoming or message.get_member() != "Notify":
+            return message
+        _app, _replaces, _icon, summary, body, actions, hints, _timeout = \
+            message.get_body().unpack()
+        with self._lock:
+            self._calls.append((summary, body, URGENCY.get(hints.get("urgency", 1)),
+                                "default" if "default" in actions[::2] else ""))
+        return None  # a monitor answers nothing
+
+    def calls(self):
+        with self._lock:
+            return sorted(self._calls)
 
 
 def main():
@@ -120,10 +169,17 @@ def main():
         f.write("a\n")
     with open(os.path.join(work, "config", "dunst", "dunstrc"), "w") as f:
         f.write(DUNSTRC)
+    wire = NotifyCalls()
     dunst = subprocess.Popen(["dunst"], env=env, stderr=subprocess.DEVNULL)
     processes.append(dunst)
-    a.wait_for(lambda: subprocess.run(["dunstctl", "is-paused"], env=env,
-                                      capture_output=True).returncode == 0, 20, "dunst")
+    # Until this dunst owns the name, a call on it would have the bus start
+    # another one, without this configuration.
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    a.wait_for(lambda: dunst.poll() is not None or owner_pid(bus, "org.freedesktop.Notifications")
+               == dunst.pid, 20, "dunst to own the notification service")
+    if dunst.poll() is not None:
+        raise AssertionError("dunst ended (%d) before it owned the notification service"
+                             % dunst.returncode)
 
     agents = []
     for _ in range(2):
@@ -150,13 +206,18 @@ def main():
         ("Stopped", "Aborted\nServer: \\\\SRV", "NORMAL", "default"),
     ]
     try:
-        a.wait_for(lambda: len(told()) >= 3, 60, "three notifications")
+        a.wait_for(lambda: len(wire.calls()) >= 3, 60, "three notifications")
     except AssertionError:
-        raise AssertionError("told: %r" % told()) from None
+        raise AssertionError("told: %r" % wire.calls()) from None
     time.sleep(11)  # two more rounds of each agent: nothing is told again
-    got = told()
+    got = wire.calls()
     if got != expected:
         raise AssertionError("told %r, not %r" % (got, expected))
+    shown = [(summary, body, action) for summary, body, _urgency, action in expected]
+    try:
+        a.wait_for(lambda: told() == shown, 20, "dunst to show them")
+    except AssertionError:
+        raise AssertionError("dunst shows %r, not %r" % (told(), shown)) from None
     with open(os.path.join(work, "state", "varnix", "pending-jobs")) as f:
         left = f.read()
     if left:
