@@ -95,6 +95,29 @@ std::optional<std::string> Held(const std::string& text) {
     return held;
 }
 
+// The window's job name field takes no more than this.
+constexpr std::size_t kMaxJobNameChars = 31;
+
+std::string FieldTooLongMessage(const char* flag, const char* field, std::size_t limit,
+                                std::size_t size) {
+    return std::string(flag) + ": " + field + " holds at most " + std::to_string(limit) +
+           " characters; this one has " + std::to_string(size) + ".";
+}
+
+// Held for a text that is only sent as it stands and never names a file; one
+// longer than its field is refused, naming the field and its limit.
+std::optional<std::string> HeldText(const char* flag, const char* field, std::size_t limit,
+                                    const std::string& text) {
+    std::optional<std::string> held = platform::ToCodePageText(text);
+    if (!held) {
+        Fail(std::string(flag) + ": " + platform::OutsideCodePageMessage(text));
+    } else if (held->size() > limit) {
+        Fail(FieldTooLongMessage(flag, field, limit, held->size()));
+        held.reset();
+    }
+    return held;
+}
+
 bool Load(const std::string& path, JobDescription& job, Files& files) {
     CliUi ui(false, false);
     job = StartingJob(files);
@@ -169,12 +192,16 @@ int RunNew(const Args& args) {
         SetField(job.Server, *server);
     }
     if (const auto name = args.Get("--name")) {
-        if (name->size() > 31 || !IsSafeShareName(*name)) {
-            Fail(UnsafeNameMessage("job name", *name) + " (at most 31 characters)");
+        if (!IsSafeShareName(*name)) {
+            Fail(UnsafeNameMessage("job name", *name));
             return kExitUsage;
         }
         const auto held = Held(*name);
         if (!held) return kExitUsage;
+        if (held->size() > kMaxJobNameChars) {
+            Fail(FieldTooLongMessage("--name", "a job name", kMaxJobNameChars, held->size()));
+            return kExitUsage;
+        }
         SetField(job.JobID, *held);
     }
     if (const auto priority = args.Get("--priority")) {
@@ -194,7 +221,7 @@ int RunNew(const Args& args) {
         job.Copies = *value;
     }
     if (const auto text = args.Get("--label-text")) {
-        const auto held = Held(*text);
+        const auto held = HeldText("--label-text", "a label text", sizeof job.LabelText - 1, *text);
         if (!held) return kExitUsage;
         job.PrintEnabled = 1;
         job.UseLabelText = 1;
@@ -215,7 +242,8 @@ int RunNew(const Args& args) {
         return kExitUsage;
     }
     if (const auto volume = args.Get("--volume")) {
-        const auto held = Held(*volume);
+        const auto held =
+            HeldText("--volume", "a volume name", sizeof job.Options.VolumeName - 1, *volume);
         if (!held) return kExitUsage;
         SetField(job.Options.VolumeName, *held);
     }
@@ -416,8 +444,8 @@ class DefaultNames {
           shareRoot_(GetField(job.Server) + GetField(job.ShareFolder)) {
         const StatusSnapshot status = ReadStatusReading(statusPath);
         error_ = StatusReadError(status, statusPath);
-        for (std::string id : ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX))
-            listed_.insert(Folded(std::move(id)));
+        for (const std::string& id : ListJobNames(status, JobListFilter::AllJobs, "", SIZE_MAX))
+            listed_.insert(platform::FoldedCase(id));
     }
 
     // Not empty when the server's list could not be read: no name is safe then.
@@ -429,7 +457,7 @@ class DefaultNames {
             const std::string key = client_ + "_" + name;
             // A folder beside a claim may be what a killed submission left:
             // the submission judges the claim and clears it, or moves on.
-            if (listed_.count(Folded(key.substr(0, 99))) ||
+            if (listed_.count(platform::FoldedCase(key.substr(0, 99))) ||
                 platform::EntryExists(shareRoot_ + key + ".jrq") ||
                 (platform::EntryExists(shareRoot_ + key) &&
                  !platform::EntryExists(ClaimPath(shareRoot_, key))))
@@ -440,12 +468,6 @@ class DefaultNames {
     }
 
   private:
-    static std::string Folded(std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
-
     std::string client_, shareRoot_, error_;
     std::unordered_set<std::string> listed_;
     int next_ = 0;

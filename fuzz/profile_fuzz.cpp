@@ -9,6 +9,7 @@
 
 #include "fuzz/check.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    a = Trim(a);
-    b = Trim(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
+    return varnix::platform::EqualNoCase(Trim(a), Trim(b));
 }
 
 // Input: section, key and value on the first three lines ("\n" ends each, so
@@ -49,8 +43,9 @@ std::vector<std::pair<std::string, std::string>> NamesIn(std::string_view text) 
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = Trim(text.substr(pos, end - pos));
-        if (!line.empty() && line.front() == '[') {
-            section = std::string(line.substr(1, line.find(']') - 1));
+        if (const std::size_t close = line.rfind(']');
+            !line.empty() && line.front() == '[' && close != std::string_view::npos) {
+            section = std::string(line.substr(1, close - 1));
         } else if (std::size_t equals = line.find('='); equals != std::string_view::npos) {
             names.emplace_back(section, std::string(line.substr(0, equals)));
         }

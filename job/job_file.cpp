@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "job/text_format.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -208,6 +210,20 @@ bool SaveJobFileTo(const std::string& path, JobDescription& job, const Files& fi
         // A half-written job file would load as garbage later; leave none.
         std::remove(local.c_str());
         ReportUnsaved(path, ui);
+        return false;
+    }
+    // Only a file that is there is worth the question; any other failure is told as it is.
+    if (const int error = errno; error != EEXIST) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(local).parent_path();
+        if (error == ENOENT && !folder.empty() && !std::filesystem::exists(folder, ec))
+            ui.Message(FormatText("Unable to save job file %s: the folder %s does not exist.", path,
+                                  folder.string()),
+                       "Error", Buttons::Ok);
+        else
+            ui.Message(FormatText("Unable to save job file %s (%s).", path,
+                                  std::string(std::strerror(error))),
+                       "Error", Buttons::Ok);
         return false;
     }
 

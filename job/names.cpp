@@ -33,15 +33,8 @@ bool IsForbiddenInShareName(char c) {
 }
 
 bool IsStatusSectionName(std::string_view key) {
-    // Section names are compared as Windows does, without regard to ASCII case.
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::string_view section : {"System", "JobList", "CompletedJobs"}) {
-        if (key.size() != section.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < key.size() && same; ++i)
-            same = lower(key[i]) == lower(section[i]);
-        if (same) return true;
-    }
+    for (std::string_view section : {"System", "JobList", "CompletedJobs"})
+        if (platform::EqualNoCase(key, section)) return true;
     return false;
 }
 

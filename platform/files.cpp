@@ -549,12 +549,39 @@ int Served(const char* service, const std::string& path, Run run) {
 
 void SetFileFault(FileFault* fault) { gFault.store(fault, std::memory_order_release); }
 
+namespace {
+
+// A share's names match without regard to case, as on the server's Windows,
+// but one served here from a local folder does not: for a share path (UNC) on
+// a local folder, the entry the server would take for it, when only one of its
+// name in another case exists. Else local unchanged.
+std::string ShareEntry(const std::string& path, const std::string& local) {
+    if (path.rfind("\\\\", 0) != 0 || IsSmbPath(local)) return local;
+    struct stat st {};
+    if (::lstat(local.c_str(), &st) == 0) return local;
+    std::string trimmed = local;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::optional<std::string> name = ToCodePage(Basename(trimmed));
+    const std::string folder = Dirname(trimmed);
+    if (!name || folder == "/") return local;
+    std::string found;
+    EachEntry(folder, [&](int, const dirent& entry) {
+        const std::optional<std::string> other = ToCodePage(entry.d_name);
+        if (found.empty() && other && EqualNoCase(*other, *name)) found = entry.d_name;
+    });
+    return found.empty() ? local : folder + "/" + found;
+}
+
+}  // namespace
+
 static int CreateFolderHere(const std::string& path) {
-    if (const std::string local = LocalPath(path); IsSmbPath(local)) {
+    const std::string local = LocalPath(path);
+    if (IsSmbPath(local)) {
         const int error = smb::CreateFolder(local);
         return error == EEXIST ? kErrorAlreadyExists : error;
     }
-    if (::mkdir(LocalPath(path).c_str(), 0777) == 0) return 0;
+    if (ShareEntry(path, local) != local) return kErrorAlreadyExists;
+    if (::mkdir(local.c_str(), 0777) == 0) return 0;
     return errno == EEXIST ? kErrorAlreadyExists : LastError();
 }
 
@@ -563,9 +590,9 @@ int CreateFolder(const std::string& path) {
 }
 
 static int RemoveFolderHere(const std::string& path) {
-    if (const std::string local = LocalPath(path); IsSmbPath(local))
-        return smb::RemoveFolder(local);
-    return ::rmdir(LocalPath(path).c_str()) == 0 ? 0 : LastError();
+    const std::string local = LocalPath(path);
+    if (IsSmbPath(local)) return smb::RemoveFolder(local);
+    return ::rmdir(ShareEntry(path, local).c_str()) == 0 ? 0 : LastError();
 }
 
 int RemoveFolder(const std::string& path) {
@@ -573,7 +600,7 @@ int RemoveFolder(const std::string& path) {
 }
 
 static int DeleteTreeHere(const std::string& path) {
-    const std::string local = LocalPath(path);
+    const std::string local = ShareEntry(path, LocalPath(path));
     if (IsSmbPath(local)) return smb::DeleteTree(local);
     struct stat st {};
     if (::lstat(local.c_str(), &st) != 0) return LastError();

@@ -12,14 +12,13 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace varnix::platform {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view Trim(std::string_view text) {
     std::size_t begin = 0, end = text.size();
@@ -28,18 +27,11 @@ std::string_view Trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
-}
-
 struct NoCaseHash {
     std::size_t operator()(std::string_view text) const {
         std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
         for (char c : text) {
-            hash ^= static_cast<unsigned char>(Fold(c));
+            hash ^= static_cast<unsigned char>(FoldCase(c));
             hash *= 1099511628211ull;
         }
         return static_cast<std::size_t>(hash);
@@ -67,14 +59,13 @@ Line Classify(std::string_view text, std::size_t begin, std::size_t end, std::si
     if (first == content.size()) return line;
     if (content[first] == ';') {
         line.kind = LineKind::Comment;
-    } else if (content[first] == '[') {
-        // A header without "]" still starts a section, so its keys never
-        // count as keys of the section before it.
+    } else if (std::size_t close = 0;
+               content[first] == '[' && (close = content.rfind(']')) != std::string_view::npos) {
+        // As Windows reads a header: the name runs to the last "]", blanks
+        // and all, and what follows that is ignored. Without a "]" the line
+        // is an ordinary one of the section before.
         line.kind = LineKind::Section;
-        const std::size_t close = content.find(']', first + 1);
-        line.name =
-            Trim(content.substr(first + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                           : close - first - 1));
+        line.name = content.substr(first + 1, close - first - 1);
     } else if (const std::size_t equals = content.find('=', first);
                equals != std::string_view::npos) {
         line.kind = LineKind::Key;
@@ -170,18 +161,12 @@ std::string Cut(std::string_view value, std::size_t size) {
     return std::string(value.substr(0, size == 0 ? 0 : size - 1));
 }
 
-std::optional<std::string> ReadProfileText(const std::string& path) {
-    std::string text;
-    if (ReadWholeFile(ProfileLocalPath(path), text, kMaxProfileBytes) != 0) return std::nullopt;
-    return text;
-}
-
 bool HasAny(std::string_view text, std::string_view chars) {
     return text.find_first_of(chars) != std::string_view::npos;
 }
 
 bool ValidSectionName(std::string_view name) {
-    return !name.empty() && !HasAny(name, std::string_view("]\r\n\0", 4));
+    return !name.empty() && !HasAny(name, std::string_view("\r\n\0", 3));
 }
 
 bool ValidKeyName(std::string_view name) {
@@ -189,15 +174,21 @@ bool ValidKeyName(std::string_view name) {
            !HasAny(name, std::string_view("=\r\n\0", 4));
 }
 
-// The file text with the key set. section and key are trimmed and valid; value
-// is as it is written.
-std::string Compose(std::string_view text, std::string_view section, std::string_view key,
-                    std::string_view value) {
+// One change to a file's text: removed bytes at at are replaced by inserted.
+struct Edit {
+    std::size_t at = 0, removed = 0;
+    std::string inserted;
+};
+
+// The edit that sets the key. section and key are trimmed and valid; value is
+// as it is written.
+Edit PlanEdit(std::string_view text, std::string_view section, std::string_view key,
+              std::string_view value) {
     const std::string keyLine = std::string(key) + "=" + std::string(value) + "\r\n";
-    bool inSection = false, sectionSeen = false, replaced = false;
+    bool inSection = false, sectionSeen = false;
+    std::optional<Edit> replaced;
     std::size_t insertAt = 0;
     bool insertNeedsBreak = false;
-    std::string result;
     ForEachLine(text, [&](const Line& line) {
         if (line.kind == LineKind::Section) {
             if (inSection) return false;
@@ -213,11 +204,7 @@ std::string Compose(std::string_view text, std::string_view section, std::string
             // Keep the key's spelling and the blanks after "=", replace the value.
             std::size_t valueAt = line.valueBegin;
             while (valueAt < line.end && IsBlank(text[valueAt])) ++valueAt;
-            result.reserve(text.size() + value.size());
-            result.append(text.substr(0, valueAt));
-            result.append(value);
-            result.append(text.substr(line.end));
-            replaced = true;
+            replaced = Edit{valueAt, line.end - valueAt, std::string(value)};
             return false;
         }
         if (line.kind != LineKind::Blank) {
@@ -226,19 +213,104 @@ std::string Compose(std::string_view text, std::string_view section, std::string
         }
         return true;
     });
-    if (replaced) return result;
-    result.reserve(text.size() + section.size() + keyLine.size() + 8);
-    if (sectionSeen) {
-        result.append(text.substr(0, insertAt));
-        if (insertNeedsBreak) result.append("\r\n");
-        result.append(keyLine);
-        result.append(text.substr(insertAt));
-        return result;
+    if (replaced) return *replaced;
+    if (sectionSeen) return Edit{insertAt, 0, (insertNeedsBreak ? "\r\n" : "") + keyLine};
+    Edit edit{text.size(), 0, {}};
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') edit.inserted = "\r\n";
+    edit.inserted.append("[").append(section).append("]\r\n").append(keyLine);
+    return edit;
+}
+
+// The edit that sets the key as WriteProfileString does; nullopt when the
+// names are refused.
+std::optional<Edit> PlanSet(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!ValidSectionName(section) || !ValidKeyName(key)) return std::nullopt;
+    // A line break in a value would start new keys or sections: keep the first line.
+    value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    return PlanEdit(text, section, key, ProfileValueText(value));
+}
+
+// A file as the profile functions hold it. Windows reads a file that starts
+// with a UTF-16 byte-order mark as UTF-16 and writes it back so, mark and all;
+// every other file is code-page text. The rules read a UTF-16 file through
+// text, one code-page character per UTF-16 unit (a character the code page
+// has not reads as "?", as the ANSI functions give it), so an edit planned on
+// text applies unit for unit and leaves every other unit as it was.
+struct ProfileFile {
+    enum class Encoding { CodePage, Utf16Le, Utf16Be } encoding = Encoding::CodePage;
+    std::string text;
+    std::u16string units;  // UTF-16: the units after the mark
+    std::string tail;      // UTF-16: a last odd byte, kept as it is
+};
+
+constexpr std::size_t kMarkBytes = 2;
+
+// The code-page byte a UTF-16 unit reads as. The five bytes the code page
+// leaves undefined stand for the units of their own value, as in Windows'
+// table, so they travel both ways.
+char ReadAs(char16_t unit) {
+    if (unit >= 0x80 && unit <= 0x9F && Cp1252Char(static_cast<unsigned char>(unit)) == 0xFFFD)
+        return static_cast<char>(unit);
+    return CodePageByte(unit).value_or('?');
+}
+
+char16_t UnitOf(char byte) {
+    const char32_t c = Cp1252Char(static_cast<unsigned char>(byte));
+    return c == 0xFFFD ? static_cast<unsigned char>(byte) : static_cast<char16_t>(c);
+}
+
+ProfileFile Decode(std::string bytes) {
+    ProfileFile file;
+    const bool le = bytes.size() >= kMarkBytes && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    const bool be = bytes.size() >= kMarkBytes && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+    if (!le && !be) {
+        file.text = std::move(bytes);
+        return file;
     }
-    result.append(text);
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') result.append("\r\n");
-    result.append("[").append(section).append("]\r\n").append(keyLine);
-    return result;
+    file.encoding = le ? ProfileFile::Encoding::Utf16Le : ProfileFile::Encoding::Utf16Be;
+    const std::size_t count = (bytes.size() - kMarkBytes) / 2;
+    file.units.resize(count);
+    file.text.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto first = static_cast<unsigned char>(bytes[kMarkBytes + 2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[kMarkBytes + 2 * i + 1]);
+        const auto unit = static_cast<char16_t>(le ? first | second << 8 : first << 8 | second);
+        file.units[i] = unit;
+        file.text[i] = ReadAs(unit);
+    }
+    file.tail = bytes.substr(kMarkBytes + 2 * count);
+    return file;
+}
+
+// The file's bytes after edit.
+std::string Encode(const ProfileFile& file, const Edit& edit) {
+    if (file.encoding == ProfileFile::Encoding::CodePage) {
+        std::string bytes = file.text;
+        bytes.replace(edit.at, edit.removed, edit.inserted);
+        return bytes;
+    }
+    const bool le = file.encoding == ProfileFile::Encoding::Utf16Le;
+    std::string bytes = le ? "\xFF\xFE" : "\xFE\xFF";
+    bytes.reserve(kMarkBytes + 2 * (file.units.size() + edit.inserted.size()) + 1);
+    const auto put = [&](char16_t unit) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += le ? low : high;
+        bytes += le ? high : low;
+    };
+    for (std::size_t i = 0; i < edit.at; ++i) put(file.units[i]);
+    for (char c : edit.inserted) put(UnitOf(c));
+    for (std::size_t i = edit.at + edit.removed; i < file.units.size(); ++i) put(file.units[i]);
+    bytes += file.tail;
+    return bytes;
+}
+
+std::optional<std::string> ReadProfileText(const std::string& path) {
+    std::string bytes;
+    if (ReadWholeFile(ProfileLocalPath(path), bytes, kMaxProfileBytes) != 0) return std::nullopt;
+    return Decode(std::move(bytes)).text;
 }
 
 bool MakeFolders(const std::string& folder) {
@@ -363,7 +435,7 @@ ProfileSnapshot ProfileSnapshot::Load(const std::string& path) {
     std::uint64_t size = 0;
     const int error = ReadWholeFile(ProfileLocalPath(path), text, kMaxProfileBytes, &size);
     ProfileSnapshot snapshot;
-    if (error == 0) snapshot = Build(std::move(text));
+    if (error == 0) snapshot = Build(Decode(std::move(text)).text);
     snapshot.error_ = error;
     snapshot.fileBytes_ = size;
     return snapshot;
@@ -450,12 +522,9 @@ std::string ProfileValueText(std::string_view value) {
 
 bool SetProfileValue(std::string& text, std::string_view section, std::string_view key,
                      std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
-    if (!ValidSectionName(section) || !ValidKeyName(key)) return false;
-    // A line break in a value would start new keys or sections: keep the first line.
-    value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
-    text = Compose(text, section, key, ProfileValueText(value));
+    const std::optional<Edit> edit = PlanSet(text, section, key, value);
+    if (!edit) return false;
+    text.replace(edit->at, edit->removed, edit->inserted);
     return true;
 }
 
@@ -479,18 +548,19 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     const std::string local = ProfileLocalPath(path);
     if (LocalPath(path).find('/') == std::string::npos && !MakeFolders(ConfigFolder()))
         return false;
-    std::string text;
-    const int readError = ReadWholeFile(local, text, kMaxProfileBytes);
+    std::string bytes;
+    const int readError = ReadWholeFile(local, bytes, kMaxProfileBytes);
     const bool existed = readError == 0;
     if (!existed && readError != ENOENT) return false;
 
-    std::string updated = text;
-    if (!SetProfileValue(updated, section, key, value)) return false;
-    if (existed && updated == text) return true;
+    const ProfileFile file = Decode(std::move(bytes));
+    const std::optional<Edit> edit = PlanSet(file.text, section, key, value);
+    if (!edit) return false;
+    if (existed && file.text.compare(edit->at, edit->removed, edit->inserted) == 0) return true;
     // Settings and status files are written key by key, many keys in a row: a
     // flush per key would cost about 10 ms each. The rename alone already keeps
     // readers and a crashed program from ever seeing half a file.
-    return WriteFileAtomic(local, updated, false) == 0;
+    return WriteFileAtomic(local, Encode(file, *edit), false) == 0;
 }
 
 int ParseProfileInt(std::string_view text) {

@@ -11,10 +11,17 @@ namespace varnix::platform {
 
 // INI files with the observable rules of the Windows private-profile functions.
 //
-// Reading: section and key names match without regard to case, blanks around
-// them ignored; the value is everything after the first "=", trimmed of blanks
+// Reading: section and key names match without regard to case (the code
+// page's letters too, see FoldCase), blanks around the names asked for and
+// around keys in the file ignored; a header is a line whose first non-blank
+// is "[" and that holds a "]": its name runs to the last "]", blanks and all,
+// and the rest of the line is ignored (a "[" line without "]" is an ordinary
+// line); the value is everything after the first "=", trimmed of blanks
 // and tabs, then one pair of matching outer quotes removed; ";" starts a comment
 // line; first matching section and key win; CR LF, LF and CR line ends.
+// A file that starts with a UTF-16 byte-order mark (LE or BE) is UTF-16: it is
+// read in the code page ("?" for what it has not) and written back as UTF-16
+// with its mark.
 // A missing file, section or key gives the default; an empty value gives "".
 // A value is cut to size - 1 characters (size 0 gives "").
 //
@@ -73,8 +80,8 @@ int GetProfileInt(std::string_view section, std::string_view key, int def, const
 // section at the end of the file. Every other byte of the file is kept; lines
 // written end with CR LF. A value is cut at its first line break (or NUL), so it
 // can never add keys or sections. Names that are empty or could not be read
-// back as written (a section name with "]", a key name with "=" or starting
-// with ";" or "[", any line break or NUL) are refused. Replaces the file
+// back as written (a key name with "=" or starting with ";" or "[", any line
+// break or NUL) are refused. Replaces the file
 // atomically, keeping its permissions.
 // Returns false when the file cannot be written; nothing changes then.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,

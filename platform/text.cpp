@@ -26,14 +26,6 @@ char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
     return c;
 }
 
-// The code-page byte for c; 0 when the code page has no character for it.
-unsigned char CodePageByte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
-    for (unsigned char i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c) return static_cast<unsigned char>(0x80 + i);
-    return 0;
-}
-
 // utf8 in the code page; replacement for each character it has not (0: give up).
 std::optional<std::string> Encode(std::string_view utf8, char replacement) {
     std::string out;
@@ -48,12 +40,11 @@ std::optional<std::string> Encode(std::string_view utf8, char replacement) {
         }
         std::size_t length = 0;
         const char32_t c = Decode(utf8, i, length);
-        const unsigned char byte = CodePageByte(c);
-        if (byte == 0 && c != 0) {
+        if (const std::optional<char> byte = CodePageByte(c)) {
+            out += *byte;
+        } else {
             if (!replacement) return std::nullopt;
             out += replacement;
-        } else {
-            out += static_cast<char>(byte);
         }
     }
     return out;
@@ -91,6 +82,13 @@ char32_t Cp1252Char(unsigned char byte) {
     if (byte < 0x80 || byte >= 0xA0) return byte;
     const char16_t c = kCp1252High[byte - 0x80];
     return c ? c : 0xFFFD;
+}
+
+std::optional<char> CodePageByte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (unsigned char i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+    return std::nullopt;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -132,9 +130,48 @@ std::optional<std::string> ToCodePage(std::string_view utf8) {
     return text;
 }
 
+char FoldCase(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
+        return static_cast<char>(byte + 0x20);
+    switch (byte) {
+        case 0x8A:  // S with caron
+        case 0x8C:  // OE
+        case 0x8E:  // Z with caron
+            return static_cast<char>(byte + 0x10);
+        case 0x9F:  // Y with diaeresis
+            return static_cast<char>(0xFF);
+        default:
+            return c;
+    }
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+std::string FoldedCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = FoldCase(c);
+    return folded;
+}
+
+std::optional<std::string> ToCodePageText(std::string_view utf8) { return Encode(utf8, 0); }
+
 std::string ToCodePageReplacing(std::string_view utf8) { return *Encode(utf8, '?'); }
 
 std::string OutsideCodePageMessage(std::string_view name) {
+    if (const std::optional<std::string> held = Encode(name, 0)) {
+        // Every character is in the code page, but file names made of those
+        // bytes are taken for UTF-8.
+        return "\"" + TerminalText(name) +
+               "\" cannot be used as it is: in the server's code page (" + kCodePageName +
+               ") its bytes are those of \"" + TerminalText(ToUtf8(*held)) +
+               "\" in UTF-8, and a file name made of them would read as that. Rename it.";
+    }
     std::string text = "\"";
     text += TerminalText(name);
     text += "\" holds characters that the server's code page (";

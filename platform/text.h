@@ -21,6 +21,9 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 // without one).
 char32_t Cp1252Char(unsigned char byte);
 
+// The Windows-1252 byte for c; nullopt when the code page has no character for it.
+std::optional<char> CodePageByte(char32_t c);
+
 // c as UTF-8, appended to out.
 void AppendUtf8(std::string& out, char32_t c);
 
@@ -34,11 +37,26 @@ std::string ToUtf8(std::string_view text);
 // given text for every result ("Ã©" in the code page reads back as "é").
 std::optional<std::string> ToCodePage(std::string_view utf8);
 
+// A local text in the code page for a record field that is only ever sent as
+// it stands and never names a file (a label text, a volume name): nullopt only
+// when it holds a character the code page has not, or is not well-formed UTF-8.
+std::optional<std::string> ToCodePageText(std::string_view utf8);
+
 // ToCodePage for a text typed by the user that is not a name (a label text):
 // what the code page cannot hold becomes '?', as a Windows edit field would make it.
 std::string ToCodePageReplacing(std::string_view utf8);
 
-// The message for a name ToCodePage refuses.
+// A code-page character as Windows compares names without regard to case: the
+// code page's capitals (A to Z, \xC0 to \xDE but \xD7, and \x8A, \x8C, \x8E,
+// \x9F) become their small letters. \xDF and \xB5 have no capital in it.
+char FoldCase(char c);
+// Whether two code-page texts are equal without regard to case.
+bool EqualNoCase(std::string_view a, std::string_view b);
+// text with every character folded, to key a lookup without regard to case.
+std::string FoldedCase(std::string_view text);
+
+// The message for a name ToCodePage refuses: one with a character the code
+// page has not, or one whose code-page bytes read as other UTF-8 text.
 std::string OutsideCodePageMessage(std::string_view name);
 
 // ToUtf8, with every control character (C0, DEL and C1) except those in keep

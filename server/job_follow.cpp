@@ -3,24 +3,20 @@
 #include <strings.h>
 
 #include "job/job_description.h"
+#include "platform/text.h"
 
 namespace varnix {
 
 namespace {
 
-std::string Folded(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
+using platform::FoldedCase;
 
 bool StartsWithWord(std::string_view word, std::string_view start) {
     return word.size() >= start.size() && strncasecmp(word.data(), start.data(), start.size()) == 0;
 }
 
 std::string FollowKey(const std::string& server, const std::string& jobKey) {
-    return Folded(server) + '\n' + Folded(jobKey);
+    return FoldedCase(server) + '\n' + FoldedCase(jobKey);
 }
 
 }  // namespace
@@ -35,13 +31,13 @@ JobEnd ClassifyEnd(std::string_view word) {
 ListedJobs::ListedJobs(const StatusSnapshot& status) : status_(status) {
     const std::size_t all = static_cast<std::size_t>(-1);
     for (const std::string& key : ListJobNames(status, JobListFilter::CurrentJobs, "", all))
-        current_.emplace(Folded(key), key);
+        current_.emplace(FoldedCase(key), key);
     for (const std::string& key : ListJobNames(status, JobListFilter::CompletedJobs, "", all))
-        ended_.emplace(Folded(key), key);
+        ended_.emplace(FoldedCase(key), key);
 }
 
 std::optional<JobEndReport> ListedJobs::EndOf(std::string_view jobKey) const {
-    const auto it = ended_.find(Folded(jobKey));
+    const auto it = ended_.find(FoldedCase(jobKey));
     if (it == ended_.end()) return std::nullopt;
     // A job ended again under a name the server lists as current is running anew.
     if (current_.count(it->first)) return std::nullopt;
@@ -51,7 +47,7 @@ std::optional<JobEndReport> ListedJobs::EndOf(std::string_view jobKey) const {
 }
 
 bool ListedJobs::Lists(std::string_view jobKey) const {
-    const std::string key = Folded(jobKey);
+    const std::string key = FoldedCase(jobKey);
     return current_.count(key) || ended_.count(key);
 }
 

@@ -11,6 +11,7 @@
 #include "job/text_format.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace varnix {
 
@@ -112,12 +113,11 @@ JobStatusEntry ReadJobStatus(const StatusSnapshot& status, std::string_view jobI
 }
 
 bool JobIdInUse(const StatusSnapshot& status, std::string_view jobId) {
-    const std::string id(jobId);
     for (const char* list : {kJobList, kCompletedJobs}) {
         for (std::size_t i = 0;; ++i) {
             const std::string listed = status.GetString(list, JobKey(i), "", 100);
             if (listed.empty()) break;
-            if (strcasecmp(listed.c_str(), id.c_str()) == 0) return true;
+            if (platform::EqualNoCase(listed, jobId)) return true;
         }
     }
     return false;

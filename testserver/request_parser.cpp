@@ -16,8 +16,6 @@ bool IsControl(char c) {
     return byte < 0x20 || byte == 0x7f;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -46,12 +44,7 @@ std::string ListedName(std::string_view localName) {
     return platform::ToCodePage(localName).value_or(std::string(localName));
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return platform::EqualNoCase(a, b); }
 
 std::string Printable(std::string_view text) {
     std::string out(text);

@@ -73,7 +73,7 @@ std::string MapRequestPath(std::string_view path, std::string_view networkRoot);
 // first one that is missing.
 std::string CheckRequestFiles(const JobRequest& request, std::string_view networkRoot);
 
-// Case-insensitive comparison of ASCII texts, as Windows compares names.
+// Names compared as Windows compares them, without regard to case (EqualNoCase).
 bool SameName(std::string_view a, std::string_view b);
 
 // text with control characters shown as '?', for the log and the console.

@@ -145,13 +145,21 @@ TEST_F(JobFileTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(ReadFile(path), "old content");
 }
 
-TEST_F(JobFileTest, FolderThatCannotBeWrittenIsReported) {
+// Only a file that is there is asked about; any other failure is told as it is.
+TEST_F(JobFileTest, FolderThatCannotBeWrittenIsReportedWithItsReason) {
     JobDescription job = NewJob();
-    const std::string path = dir / "no/such/folder/job.qjb";
-    ui.answers.push_back(Answer::Yes);
-    EXPECT_FALSE(SaveJobFileTo(path, job, {}, ui));
-    EXPECT_EQ(ui.Texts().back(), "Unable to save job file " + path + ".");
-    EXPECT_FALSE(fs::exists(path));
+    const std::string missing = dir / "no/such/folder/job.qjb";
+    EXPECT_FALSE(SaveJobFileTo(missing, job, {}, ui));
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"Unable to save job file " + missing + ": the folder " +
+                                       (dir / "no/such/folder") + " does not exist."});
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
+    EXPECT_FALSE(fs::exists(missing));
+
+    const std::string inFile = Put(dir, "plain", "x") + "/job.qjb";
+    EXPECT_FALSE(SaveJobFileTo(inFile, job, {}, ui));
+    EXPECT_EQ(ui.Texts().back(), "Unable to save job file " + inFile + " (Not a directory).");
+    EXPECT_EQ(ui.messages.size(), 2u);
 }
 
 TEST_F(JobFileTest, CountsAreCorrectedOnLoad) {

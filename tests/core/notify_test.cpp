@@ -138,6 +138,11 @@ TEST(JobEnds, ListedJobsAreFoundWithoutRegardToCase) {
     EXPECT_EQ(listed.EndOf("PC7_Broken")->end, JobEnd::Failed);
     EXPECT_EQ(listed.EndOf("PC7_Broken")->word, "Failed: the file \\\\SRV\\x.wav is missing");
     EXPECT_FALSE(listed.Lists("PC7_Other"));
+    // The code page's letters fold too.
+    const ListedJobs accented(platform::ProfileSnapshot::Parse(
+        "[CompletedJobs]\r\nJob0=PC7_CAF\xC9\r\n[PC7_CAF\xC9]\r\nCurrentStatus=Completed\r\n"));
+    ASSERT_TRUE(accented.EndOf("pc7_caf\xE9"));
+    EXPECT_EQ(accented.EndOf("pc7_caf\xE9")->end, JobEnd::Completed);
 }
 
 TEST(JobEnds, AJobIsGoneOnlyOnceMissingOverTwoLooksAndFiveSeconds) {

@@ -85,6 +85,30 @@ TEST(Folders, UncPathsMapBelowNetworkRoot) {
     EXPECT_FALSE(fs::exists(dir / "SRV/VarnixJobsNW/PC1_Job1"));
 }
 
+// A share's folder names match without regard to case, code page included, as
+// on the server's Windows, also when the share is a local folder here; local
+// paths keep the file system's own rule.
+TEST(Folders, ShareFolderNamesMatchWithoutRegardToCase) {
+    TempDir dir;
+    ScopedEnv root("VARNIX_NETWORK_ROOT", dir.path());
+    ASSERT_EQ(CreateFolder(dir / "SRV"), 0);
+    ASSERT_EQ(CreateFolder(dir / "SRV/VarnixJobsNW"), 0);
+    WriteFile(dir / "SRV/VarnixJobsNW/PC7_\xc3\x89t\xc3\xa9/Data/a", "a");  // PC7_Été
+    const std::string other = "\\\\SRV\\VarnixJobsNW\\pc7_\xe9T\xe9";       // pc7_éTé, code page
+    EXPECT_EQ(CreateFolder(other), kErrorAlreadyExists);
+    EXPECT_EQ(CreateFolder(other + "\\"), kErrorAlreadyExists);
+    EXPECT_EQ(RemoveFolder(other), ENOTEMPTY);
+    EXPECT_EQ(DeleteTree(other), 0);
+    EXPECT_FALSE(fs::exists(dir / "SRV/VarnixJobsNW/PC7_\xc3\x89t\xc3\xa9"));
+    EXPECT_EQ(CreateFolder(other), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "SRV/VarnixJobsNW/pc7_\xc3\xa9T\xc3\xa9"));
+    EXPECT_EQ(RemoveFolder("\\\\SRV\\VarnixJobsNW\\PC7_\xc9T\xc9"), 0);
+    EXPECT_EQ(RemoveFolder(other), ENOENT);
+
+    ASSERT_EQ(CreateFolder(dir / "Local"), 0);
+    EXPECT_EQ(CreateFolder(dir / "local"), 0);
+}
+
 TEST(TempFiles, PrefixInTmpdir) {
     TempDir dir;
     {

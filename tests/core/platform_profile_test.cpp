@@ -91,10 +91,11 @@ const ReadCase kReadCases[] = {
     {"System", "Spaced Key", "v"},
     {"System", "Later", nullptr},
     {"System", "Orphan", nullptr},
-    {"Spaced Section", "Key", "in spaced"},
+    {"Spaced Section", "Key", nullptr},  // its name keeps the blanks: " Spaced Section "
     {"LF", "lf", "1"},
     {"CR", "cr", "2"},
-    {"Unclosed", "u", "3"},
+    {"Unclosed", "u", nullptr},  // no "]": an ordinary line of [CR]
+    {"CR", "u", "3"},
     {"Last", "NoLineEnd", "end"},
     {"Missing", "Key", nullptr},
 };
@@ -117,6 +118,158 @@ TEST(ProfileRead, SampleThroughSnapshotAndFile) {
             EXPECT_EQ(*found, c.expected);
         }
     }
+}
+
+// Headers as Windows and Wine read them: the name runs from "[" to the last
+// "]" of the line, blanks and all; what follows it is ignored; a line without
+// "]" is an ordinary line of the section before.
+TEST(ProfileRead, SectionHeaders) {
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* value;  // of key k; nullptr: missing
+    } cases[] = {
+        {"[A]\r\n[B\r\nk=1\r\n", "A", "1"},
+        {"[A]\r\n[B\r\nk=1\r\n", "B", nullptr},
+        {"[A]\r\n[B=x\r\nk=1\r\n", "A", "1"},
+        {"[C]]\r\nk=1\r\n", "C]", "1"},
+        {"[C]]\r\nk=1\r\n", "C", nullptr},
+        {"[a]b]c\r\nk=1\r\n", "a]b", "1"},
+        {"[D] trailing ; text\r\nk=1\r\n", "D", "1"},
+        {"[D]=1\r\nk=2\r\n", "D", "2"},
+        {" \t[E]\r\nk=1\r\n", "E", "1"},
+        {"[ F ]\r\nk=1\r\n", "F", nullptr},
+        {"[ F ]\r\nk=1\r\n", " F ", nullptr},  // the name asked for is trimmed
+        {"[G ]\r\nk=1\r\n", "G", nullptr},
+        {"[]\r\nk=1\r\n", "H", nullptr},
+        {"[]\r\nk=1\r\n[H]\r\nk=2\r\n", "H", "2"},
+    };
+    TempDir dir;
+    const std::string path = dir / "h.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + c.section);
+        WriteFile(path, c.file);
+        const std::string expected = c.value ? c.value : "DEFAULT";
+        EXPECT_EQ(GetProfileString(c.section, "k", "DEFAULT", 64, path), expected);
+        EXPECT_EQ(ProfileSnapshot::Parse(c.file).GetString(c.section, "k", "DEFAULT", 64),
+                  expected);
+    }
+}
+
+TEST(ProfileWrite, SectionHeadersAsTheyAreRead) {
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* after;
+    } cases[] = {
+        // The unclosed line belongs to [A]: the new key goes after it.
+        {"[A]\r\na=1\r\n[B\r\n", "A", "[A]\r\na=1\r\n[B\r\nk=v\r\n"},
+        {"[A]\r\na=1\r\n[B\r\n", "B", "[A]\r\na=1\r\n[B\r\n[B]\r\nk=v\r\n"},
+        {"[C]]\r\n", "C]", "[C]]\r\nk=v\r\n"},
+        {"[C]]\r\n", "C", "[C]]\r\n[C]\r\nk=v\r\n"},
+        {"", "x]y", "[x]y]\r\nk=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.before;
+        ASSERT_TRUE(SetProfileValue(text, c.section, "k", "v")) << c.before;
+        EXPECT_EQ(text, c.after) << c.before << " / " << c.section;
+        EXPECT_EQ(LookupProfileValue(text, c.section, "k"), "v") << c.before;
+    }
+}
+
+// Names match as Windows compares them: the code page's letters fold too, in
+// short sections (scanned) and long ones (hashed) alike.
+TEST(ProfileRead, NamesMatchWithoutRegardToTheCodePagesCase) {
+    struct Case {
+        const char* written;
+        const char* asked;
+        bool same;
+    } cases[] = {
+        {"PC7_CAF\xC9", "pc7_caf\xE9", true},            // É é
+        {"\xC0\xD8\xDE", "\xE0\xF8\xFE", true},          // À Ø Þ
+        {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true},  // Š Œ Ž Ÿ
+        {"\xD7", "\xF7", false},                         // × is no capital of ÷
+        {"\xDF", "SS", false},                           // ß has no capital
+        {"\xB5", "\xCC", false},                         // nor has µ
+        {"\xC9", "E", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.written) + " / " + c.asked);
+        std::string text = "[" + std::string(c.written) + "]\r\n" + c.written + "=1\r\n";
+        std::string longText = text;
+        for (int i = 0; i < 40; ++i) longText += "Job" + std::to_string(i) + "=x\r\n";
+        const std::string expected = c.same ? "1" : "DEFAULT";
+        EXPECT_EQ(ProfileSnapshot::Parse(text).GetString(c.asked, c.asked, "DEFAULT", 8), expected);
+        EXPECT_EQ(ProfileSnapshot::Parse(longText).GetString(c.asked, c.asked, "DEFAULT", 8),
+                  expected);
+        EXPECT_EQ(LookupProfileValue(text, c.asked, c.asked).value_or("DEFAULT"), expected);
+        // A write finds the same key, and keeps its spelling.
+        ASSERT_TRUE(SetProfileValue(text, c.asked, c.asked, "2"));
+        if (c.same) {
+            EXPECT_EQ(text, "[" + std::string(c.written) + "]\r\n" + c.written + "=2\r\n");
+        }
+    }
+}
+
+// A file as Notepad saves "Unicode": a byte-order mark, then UTF-16 units.
+std::string Utf16File(std::u16string_view text, bool littleEndian) {
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
+TEST(ProfileUtf16, ReadInTheCodePageAndWrittenBackInItsOwnEncoding) {
+    const std::u16string before =
+        u"; \u65E5\u672C \U0001F600\r\n"
+        u"[OPTIONS]\r\n"
+        u"VolumeName=Caf\u00E9 \u20AC\r\n"
+        u"Far=\u65E5\r\n"
+        u"[SHARED_FOLDER]\r\n"
+        u"Computer=\\\\SRV\r\n";
+    for (const bool le : {true, false}) {
+        SCOPED_TRACE(le ? "LE" : "BE");
+        TempDir dir;
+        const std::string path = dir / "VarnixClient.ini";
+        WriteFile(path, Utf16File(before, le) + "!");  // an odd last byte stays as it is
+        EXPECT_EQ(GetProfileString("SHARED_FOLDER", "Computer", "Unknown", 32, path), "\\\\SRV");
+        EXPECT_EQ(GetProfileString("OPTIONS", "VolumeName", "", 32, path), "Caf\xE9 \x80");
+        EXPECT_EQ(GetProfileString("OPTIONS", "Far", "", 32, path), "?");
+        EXPECT_EQ(ProfileSnapshot::Load(path).GetString("options", "volumename", "", 32),
+                  "Caf\xE9 \x80");
+
+        ASSERT_TRUE(WriteProfileString("SHARED_FOLDER", "Computer", "\\\\NEW", path));
+        ASSERT_TRUE(WriteProfileString("OPTIONS", "DVD", "TRUE", path));
+        ASSERT_TRUE(WriteProfileString("NEW", "k", "\xC9\x80\x81", path));
+        const std::u16string after =
+            u"; \u65E5\u672C \U0001F600\r\n"
+            u"[OPTIONS]\r\n"
+            u"VolumeName=Caf\u00E9 \u20AC\r\n"
+            u"Far=\u65E5\r\n"
+            u"DVD=TRUE\r\n"
+            u"[SHARED_FOLDER]\r\n"
+            u"Computer=\\\\NEW\r\n"
+            u"[NEW]\r\n"
+            u"k=\u00C9\u20AC\u0081\r\n";
+        EXPECT_EQ(ReadFile(path), Utf16File(after, le) + "!");
+        EXPECT_EQ(GetProfileString("NEW", "k", "", 32, path), "\xC9\x80\x81");
+    }
+}
+
+TEST(ProfileUtf16, OnlyTheMarkMakesAFileUtf16) {
+    TempDir dir;
+    const std::string path = dir / "a.ini";
+    // The mark alone: still UTF-16 when the first key is written.
+    WriteFile(path, "\xFF\xFE");
+    ASSERT_TRUE(WriteProfileString("A", "k", "v", path));
+    EXPECT_EQ(ReadFile(path), Utf16File(u"[A]\r\nk=v\r\n", true));
+    // UTF-16 without a mark is taken as code-page text.
+    WriteFile(path, std::string("[\0A\0]\0", 6));
+    ASSERT_TRUE(WriteProfileString("A", "k", "v", path));
+    EXPECT_EQ(ReadFile(path), std::string("[\0A\0]\0\r\n[A]\r\nk=v\r\n", 18));
 }
 
 TEST(ProfileRead, MissingFileAndEmptySnapshotGiveDefaults) {
@@ -335,7 +488,6 @@ TEST(ProfileWrite, RefusesNamesThatCannotBeReadBack) {
     const std::string before = "[A]\r\nk=1\r\n";
     WriteFile(path, before);
     const std::pair<std::string, std::string> refused[] = {
-        {"a]b", "k"},
         {"", "k"},
         {"  ", "k"},
         {"a\r\nb", "k"},
@@ -518,10 +670,13 @@ TEST(ProfileBadInput, RandomFilesKeepTheirMeaningAcrossWrites) {
             for (const char* k : names) {
                 const auto was = before.Find(s, k);
                 const auto now = after.Find(s, k);
-                const bool written =
-                    ProfileSnapshot::Parse("[" + std::string(section) + "]\n" + key + "=x")
-                        .Find(s, k)
-                        .has_value();
+                // The header is written with the name trimmed, as it is looked up.
+                std::string header = section;
+                header.erase(0, header.find_first_not_of(' '));
+                header.erase(header.find_last_not_of(' ') + 1);
+                const bool written = ProfileSnapshot::Parse("[" + header + "]\n" + key + "=x")
+                                         .Find(s, k)
+                                         .has_value();
                 const std::string expected = written ? value : std::string(was.value_or("<none>"));
                 ASSERT_EQ(now.value_or("<none>"), expected)
                     << "text: " << testing::PrintToString(text) << " wrote " << section << "/"

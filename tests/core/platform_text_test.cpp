@@ -53,6 +53,7 @@ TEST(Text, LocalTextsInTheCodePage) {
         std::string in;
         std::optional<std::string> held;
         std::string replacing;
+        std::optional<std::string> text = std::nullopt;  // ToCodePageText; held when not given
     };
     const Case cases[] = {
         {"C:\\Music\\one.wav", "C:\\Music\\one.wav", "C:\\Music\\one.wav"},
@@ -67,12 +68,14 @@ TEST(Text, LocalTextsInTheCodePage) {
         {"caf\xe9", std::nullopt, "caf?"},
         // "\xc3\xa9" in the code page is "\xc3\x83\xc2\xa9"; as bytes it would read back as
         // "\xc3\xa9".
-        {"\xc3\x83\xc2\xa9", std::nullopt, "\xc3\xa9"},
+        // A text that never names a file is held as it is.
+        {"\xc3\x83\xc2\xa9", std::nullopt, "\xc3\xa9", "\xc3\xa9"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToCodePage(c.in), c.held) << c.in;
         EXPECT_EQ(ToCodePageReplacing(c.in), c.replacing) << c.in;
+        EXPECT_EQ(ToCodePageText(c.in), c.text ? c.text : c.held) << c.in;
     }
     // Every byte with a character comes back from its UTF-8 form.
     for (int byte = 1; byte < 256; ++byte) {
@@ -83,6 +86,32 @@ TEST(Text, LocalTextsInTheCodePage) {
     EXPECT_EQ(OutsideCodePageMessage("/m/\xe6\x97\xa5.wav"),
               "\"/m/\xe6\x97\xa5.wav\" holds characters that the server's code page (Windows-1252) "
               "cannot hold. Rename it, or leave it out of the job.");
+    // All of it is in the code page: what is wrong is that its bytes read as UTF-8.
+    EXPECT_EQ(OutsideCodePageMessage("J\xc3\x83\xc2\xa9"),
+              "\"J\xc3\x83\xc2\xa9\" cannot be used as it is: in the server's code page "
+              "(Windows-1252) its bytes are those of \"J\xc3\xa9\" in UTF-8, and a file name made "
+              "of them would read as that. Rename it.");
+}
+
+TEST(Text, CaseFoldsAsWindowsFoldsTheCodePage) {
+    // Every pair of a capital and its small letter, from Windows' own mapping
+    // of the code page's characters; nothing else folds.
+    std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8A\x8C\x8E\x9F";
+    std::string smalls = "abcdefghijklmnopqrstuvwxyz\x9A\x9C\x9E\xFF";
+    for (int byte = 0xC0; byte <= 0xDE; ++byte) {
+        if (byte == 0xD7) continue;  // the multiplication sign
+        capitals += static_cast<char>(byte);
+        smalls += static_cast<char>(byte + 0x20);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const std::size_t at = capitals.find(c);
+        EXPECT_EQ(FoldCase(c), at == std::string::npos ? c : smalls[at]) << byte;
+    }
+    EXPECT_TRUE(EqualNoCase("PC7_\xC9t\xC9", "pc7_\xE9T\xE9"));
+    EXPECT_FALSE(EqualNoCase("\xDF", "ss"));
+    EXPECT_FALSE(EqualNoCase("a", "ab"));
+    EXPECT_EQ(FoldedCase("Caf\xC9 \x8C\xB5"), "caf\xE9 \x9C\xB5");
 }
 
 TEST(Text, TerminalTextShowsNoControlCharacter) {

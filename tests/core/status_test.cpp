@@ -91,6 +91,18 @@ TEST_F(StatusTest, ListsStopAtTheFirstMissingOrEmptyEntry) {
     EXPECT_FALSE(JobIdInUse(status, "E"));
 }
 
+// A Windows server takes PC7_été for PC7_Été: the same folder, the same section.
+TEST_F(StatusTest, JobNamesMatchWithoutRegardToTheCodePagesCase) {
+    WriteStatus(
+        "[JobList]\r\nJob0=PC7_\xC9t\xE9\r\n[CompletedJobs]\r\nJob0=PC7_CAF\xC9\r\n"
+        "[PC7_CAF\xC9]\r\nCurrentStatus=Completed\r\n");
+    const StatusSnapshot status = ReadStatusSnapshot(statusPath);
+    EXPECT_TRUE(JobIdInUse(status, "PC7_\xE9t\xE9"));
+    EXPECT_TRUE(JobIdInUse(status, "pc7_caf\xE9"));
+    EXPECT_FALSE(JobIdInUse(status, "PC7_Ete"));
+    EXPECT_EQ(GetField(ReadJobStatus(status, "PC7_caf\xE9").CurrentStatus), "Completed");
+}
+
 TEST_F(StatusTest, MyJobsCompareTheClientExactly) {
     WriteStatus(
         "[JobList]\r\nJob0=PC7_A\r\nJob1=pc7_B\r\nJob2=X_C\r\n"
