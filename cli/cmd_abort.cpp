@@ -105,9 +105,10 @@ int RunLog(const Args& args) {
     if (!args.Has("--print")) {
         KeptMessage failure;
         if (OpenServerLog(*server, kShareFolder, failure) == 0) return kExitOk;
-        Fail("the viewer " + platform::ViewerProgram() + " cannot show " +
-             platform::LocalPath(path) + " (" + failure.text +
-             "); varnix log --print writes the log to standard output");
+        // The window's question to save a copy is --print's to answer here.
+        std::string why = failure.text.substr(0, failure.text.find("\n\n"));
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        Fail(why + "; varnix log --print writes the log to standard output");
         return kExitFailure;
     }
     std::string content;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -189,7 +190,18 @@ void CStatusDlg::OnServerLog() {
     UiOnWindowThread ui(services_.GetUi());
     const std::string server = GetField(job_.Server);
     const std::string shareFolder = GetField(job_.ShareFolder);
-    RunBesideTheWindows<int>([&] { return OpenServerLog(server, shareFolder, ui); });
+    // xdg-open may give up on a log only after the watch: told then, even when
+    // this dialog is gone.
+    platform::UserInterface* lateUi = &services_.GetUi();
+    auto late = [lateUi, server, shareFolder](const std::string& failure) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [lateUi, server, shareFolder, failure] {
+                OfferServerLogCopy(failure, server, shareFolder, *lateUi);
+            },
+            Qt::QueuedConnection);
+    };
+    RunBesideTheWindows<int>([&] { return OpenServerLog(server, shareFolder, ui, late); });
 }
 
 void CStatusDlg::OnFindServer() {

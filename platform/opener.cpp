@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -37,14 +38,21 @@ constexpr int kShellNoAssociation = 31;
 constexpr auto kOpenerWatch = std::chrono::milliseconds(3000);
 constexpr auto kOpenerPoll = std::chrono::milliseconds(10);
 
+// The status a watched child ended with, as a shell tells it (128 + a signal).
+int ExitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Collects the child's exit status on a thread of its own, or the child stays
-// a zombie.
-void ReapLater(pid_t pid) {
+// a zombie; a failure status goes to failed.
+void ReapLater(pid_t pid, std::function<void(int exitStatus)> failed = {}) {
     try {
-        std::thread([pid] {
+        std::thread([pid, failed = std::move(failed)] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t done = 0;
+            while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (done == pid && failed && ExitStatus(status) != 0) failed(ExitStatus(status));
         }).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the child is collected when the program ends.
@@ -103,8 +111,10 @@ struct Opened {
 };
 
 // Starts the opener and watches it for kOpenerWatch: one that ends in that
-// time with a non-zero status (or by a signal) did not open anything.
-Opened StartAndWatch(const std::vector<std::string>& args) {
+// time with a non-zero status (or by a signal) did not open anything. One
+// that fails later is told to lateFailure.
+Opened StartAndWatch(const std::vector<std::string>& args,
+                     std::function<void(int exitStatus)> lateFailure = {}) {
     pid_t pid = 0;
     Opened result;
     result.startError = Spawn(args, &pid);
@@ -114,14 +124,14 @@ Opened StartAndWatch(const std::vector<std::string>& args) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
-            result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            result.exitStatus = ExitStatus(status);
             return result;
         }
         if (done < 0 && errno != EINTR) return result;  // collected elsewhere: not ours to judge
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(kOpenerPoll);
     }
-    ReapLater(pid);
+    ReapLater(pid, std::move(lateFailure));
     return result;
 }
 
@@ -224,7 +234,7 @@ std::string ViewerProgram() {
     return viewer && *viewer ? viewer : "xdg-open";
 }
 
-ViewerOutcome OpenWithViewer(const std::string& path) {
+ViewerOutcome OpenWithViewer(const std::string& path, LateViewerFailure lateFailure) {
     std::string localPath = path;
     std::string copy;
     if (IsSmbPath(path)) {
@@ -244,7 +254,14 @@ ViewerOutcome OpenWithViewer(const std::string& path) {
     // A path that looks like an option must not be read as one.
     const std::string argument =
         !localPath.empty() && localPath[0] == '-' ? "./" + localPath : localPath;
-    const Opened opened = StartAndWatch({program, argument});
+    std::function<void(int)> late;
+    if (lateFailure || !copy.empty()) {
+        late = [copy, lateFailure = std::move(lateFailure)](int exitStatus) {
+            if (!copy.empty()) ::unlink(copy.c_str());
+            if (lateFailure) lateFailure({0, exitStatus});
+        };
+    }
+    const Opened opened = StartAndWatch({program, argument}, std::move(late));
     // A viewer that failed reads the copy no more. One that started may hand it
     // to an editor that reads it later: the next start removes it once stale.
     if (!opened.Ok() && !copy.empty()) ::unlink(copy.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@ struct ViewerOutcome {
 // reached over SMB is shown as a copy in the temporary folder, removed at once
 // when the viewer fails. The viewer is watched for a few seconds, as
 // OpenAddress watches its openers: one that ends with a failure status in that
-// time has not shown the file. One still running, or ended well, has.
-ViewerOutcome OpenWithViewer(const std::string& path);
-// The viewer OpenWithViewer starts: $VARNIX_VIEWER, else xdg-open.
+// time has not shown the file. One still running, or ended well, has, unless
+// it ends with a failure status later: then lateFailure is told so, on a
+// thread of its own (xdg-open may look for a handler for longer).
+using LateViewerFailure = std::function<void(const ViewerOutcome&)>;
+ViewerOutcome OpenWithViewer(const std::string& path, LateViewerFailure lateFailure = {});
+// The program OpenWithViewer starts: $VARNIX_VIEWER, else xdg-open.
 std::string ViewerProgram();
 
 // Opens a web address with xdg-open, else each command of $BROWSER (":"

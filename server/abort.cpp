@@ -1,6 +1,8 @@
 #include "server/abort.h"
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "job/names.h"
 #include "job/text_format.h"
@@ -84,22 +86,76 @@ AbortResult RequestAbort(const std::string& jobId, const JobDescription& job,
                                                          : AbortResult::WriteFailed;
 }
 
+std::string LogViewerFailure(const std::string& logPath, const std::string& program,
+                             const platform::ViewerOutcome& outcome) {
+    std::string why;
+    if (outcome.startError != 0) {
+        why = FormatText("the program %s could not be started (%s)", program,
+                         std::strerror(outcome.startError));
+    } else if (outcome.exitStatus > 128) {
+        why = FormatText("the program %s was stopped by signal %d", program,
+                         outcome.exitStatus - 128);
+    } else {
+        why = FormatText("the program %s ended with status %d", program, outcome.exitStatus);
+        // xdg-open's own statuses.
+        if (program == "xdg-open" && outcome.exitStatus == 3)
+            why += ": no program is set up to show text files";
+        else if (program == "xdg-open" && outcome.exitStatus == 2)
+            why += ": the file was not found";
+        else if (program == "xdg-open" && outcome.exitStatus == 4)
+            why += ": the program it chose failed";
+    }
+    return FormatText("The server log %s could not be shown: %s.", logPath, why);
+}
+
+void OfferServerLogCopy(const std::string& failure, const std::string& server,
+                        const std::string& shareFolder, platform::UserInterface& ui) {
+    const std::string question =
+        failure +
+        "\n\nSave a copy of the log to read it another way? (In a terminal, \"varnix log "
+        "--print\" prints it.)";
+    if (ui.Message(question, "Error", platform::Buttons::YesNo) != platform::Answer::Yes) return;
+    const std::optional<std::string> target =
+        ui.SaveFileName("QZLog.txt", "Text Files (*.txt)|*.txt");
+    if (!target) return;
+    const std::string path = ServerLogPath(server, shareFolder);
+    std::string content;
+    if (const int error = platform::ReadWholeFile(path, content)) {
+        ui.Message(FormatText("The server log %s could not be read (%s).",
+                              platform::LocalPath(path), std::strerror(error)),
+                   "Error", platform::Buttons::Ok);
+        return;
+    }
+    if (const int error = platform::WriteFileAtomic(*target, content, false)) {
+        ui.Message(FormatText("The copy of the server log could not be saved as %s (%s).", *target,
+                              std::strerror(error)),
+                   "Error", platform::Buttons::Ok);
+    }
+}
+
 int OpenServerLog(const std::string& server, const std::string& shareFolder,
-                  platform::UserInterface& ui) {
+                  platform::UserInterface& ui,
+                  std::function<void(const std::string& failure)> lateFailure) {
     if (!IsSafeShareRoot(server, shareFolder)) {
         ui.Message(UnsafeAbortMessage("QZLog", server, shareFolder), "Error",
                    platform::Buttons::Ok);
         return EINVAL;
     }
-    const platform::ViewerOutcome outcome =
-        platform::OpenWithViewer(platform::LocalPath(ServerLogPath(server, shareFolder)));
-    // A viewer that started and then failed has the number it ended with.
-    const int error = outcome.startError != 0 ? outcome.startError : outcome.exitStatus;
-    if (error != 0) {
-        ui.Message(FormatText("Error %lu from CreateProcess", static_cast<unsigned long>(error)),
-                   "Error", platform::Buttons::Ok);
+    const std::string logPath = platform::LocalPath(ServerLogPath(server, shareFolder));
+    // The one started now, whatever the environment says when it fails.
+    const std::string program = platform::ViewerProgram();
+    platform::LateViewerFailure late;
+    if (lateFailure) {
+        late = [logPath, program,
+                lateFailure = std::move(lateFailure)](const platform::ViewerOutcome& outcome) {
+            lateFailure(LogViewerFailure(logPath, program, outcome));
+        };
     }
-    return error;
+    const platform::ViewerOutcome outcome = platform::OpenWithViewer(logPath, std::move(late));
+    if (!outcome.Ok())
+        OfferServerLogCopy(LogViewerFailure(logPath, program, outcome), server, shareFolder, ui);
+    // A viewer that started and then failed has the number it ended with.
+    return outcome.startError != 0 ? outcome.startError : outcome.exitStatus;
 }
 
 }  // namespace varnix

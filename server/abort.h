@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "job/job_description.h"
 #include "job/names.h"
 #include "platform/clock.h"
+#include "platform/opener.h"
 #include "platform/ui.h"
 
 namespace varnix {
@@ -38,11 +40,23 @@ AbortResult RequestAbort(const std::string& jobId, const JobDescription& job,
                          const std::string& statusPath, platform::UserInterface& ui,
                          platform::Clock& clock);
 
+// Why the viewer program did not show the server log at logPath, in plain words.
+std::string LogViewerFailure(const std::string& logPath, const std::string& program,
+                             const platform::ViewerOutcome& outcome);
+
+// Tells failure and offers to save a copy of the server's log, to be read
+// another way; a copy that cannot be made is told too.
+void OfferServerLogCopy(const std::string& failure, const std::string& server,
+                        const std::string& shareFolder, platform::UserInterface& ui);
+
 // Opens the server's log with the desktop's viewer. 0 when the viewer started,
 // else the system's error number of the start, or the failure status of a
-// viewer that ended with one at once; either has been reported through ui.
-// Waits a few seconds for a viewer that keeps running.
+// viewer that ended with one at once; either has been reported through ui,
+// with the offer of a copy. Waits a few seconds for a viewer that keeps
+// running; when it fails later, lateFailure is given the words for it, on a
+// thread of its own.
 int OpenServerLog(const std::string& server, const std::string& shareFolder,
-                  platform::UserInterface& ui);
+                  platform::UserInterface& ui,
+                  std::function<void(const std::string& failure)> lateFailure = {});
 
 }  // namespace varnix

@@ -183,21 +183,42 @@ TEST_F(AbortTest, LogOpensTheLocalPathOfTheShareLog) {
     EXPECT_EQ(ReadFile(seen), dir / "net/SRV/VarnixJobsNW/Log/QZLog.txt");
 }
 
-TEST_F(AbortTest, LogViewerFailureIsReportedWithItsErrorNumber) {
+TEST_F(AbortTest, LogViewerFailureNamesTheProgramAndOffersACopy) {
     // A viewer that does not start gives the start's error number; one that
     // starts and fails at once, the status it ended with.
     WriteFile(dir / "failing-viewer", "#!/bin/sh\nexit 4\n");
     fs::permissions(dir / "failing-viewer", fs::perms::owner_all);
-    for (const auto& [viewer, error] :
-         {std::pair{"no-such-viewer", ENOENT}, std::pair{"failing-viewer", 4}}) {
-        SCOPED_TRACE(viewer);
-        test::ScopedEnv env("VARNIX_VIEWER", dir / viewer);
+    const std::string log = dir / "net/SRV/VarnixJobsNW/Log/QZLog.txt";
+    const struct {
+        const char* viewer;
+        int error;
+        const char* why;
+    } cases[] = {
+        {"no-such-viewer", ENOENT, "could not be started (No such file or directory)."},
+        {"failing-viewer", 4, "ended with status 4."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.viewer);
+        const std::string viewer = dir / c.viewer;
+        test::ScopedEnv env("VARNIX_VIEWER", viewer);
         ui.messages.clear();
-        EXPECT_EQ(OpenServerLog("\\\\SRV", kShareFolder, ui), error);
+        EXPECT_EQ(OpenServerLog("\\\\SRV", kShareFolder, ui), c.error);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "Error " + std::to_string(error) + " from CreateProcess");
+        EXPECT_EQ(
+            ui.messages[0].text.substr(0, ui.messages[0].text.find('\n')),
+            "The server log " + log + " could not be shown: the program " + viewer + " " + c.why);
+        EXPECT_NE(ui.messages[0].text.find("Save a copy of the log"), std::string::npos);
         EXPECT_EQ(ui.messages[0].caption, "Error");
+        EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::YesNo);
     }
+
+    // xdg-open's own statuses are said in words.
+    EXPECT_EQ(LogViewerFailure("/x/QZLog.txt", "xdg-open", {0, 3}),
+              "The server log /x/QZLog.txt could not be shown: the program xdg-open ended with "
+              "status 3: no program is set up to show text files.");
+    EXPECT_EQ(LogViewerFailure("/x/QZLog.txt", "xdg-open", {0, 128 + 9}),
+              "The server log /x/QZLog.txt could not be shown: the program xdg-open was stopped "
+              "by signal 9.");
 
     // Nothing outside the share is opened, whatever a job file names.
     for (const auto& [server, shareFolder] :

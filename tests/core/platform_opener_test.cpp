@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -110,6 +113,28 @@ TEST(OpenWithViewerTest, AViewerThatEndsWithAFailureHasNotShownTheFile) {
         EXPECT_EQ(outcome.exitStatus, c.exitStatus);
         EXPECT_EQ(outcome.Ok(), c.exitStatus == 0);
     }
+}
+
+TEST(OpenWithViewerTest, AFailureAfterTheWatchIsToldWhenItComes) {
+    // Gives up only once the watch is over and the test lets it.
+    TempDir dir;
+    WriteFile(dir / "viewer", "#!/bin/sh\nwhile [ ! -e \"$0.go\" ]; do sleep 0.05; done\nexit 3\n");
+    fs::permissions(dir / "viewer", fs::perms::owner_all);
+    ScopedEnv viewer("VARNIX_VIEWER", dir / "viewer");
+    std::mutex mutex;
+    std::condition_variable told;
+    std::optional<ViewerOutcome> late;
+    const ViewerOutcome outcome = OpenWithViewer("/tmp/x.txt", [&](const ViewerOutcome& o) {
+        std::lock_guard lock(mutex);
+        late = o;
+        told.notify_all();
+    });
+    EXPECT_TRUE(outcome.Ok());
+    WriteFile(dir / "viewer.go", "");
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(20), [&] { return late.has_value(); }));
+    EXPECT_EQ(late->startError, 0);
+    EXPECT_EQ(late->exitStatus, 3);
 }
 
 TEST(OpenAddressTest, TriesXdgOpenThenBrowserThenDefault) {

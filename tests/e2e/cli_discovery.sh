@@ -52,13 +52,13 @@ expect_exit 0 "$varnix" log --server SRV1 --print
 [ "$(cat "$work/out")" = $'first line\nsecond line' ] || fail "log --print"
 expect_exit 1 "$varnix" log --server SRV3 --print
 VARNIX_VIEWER="$work/no-viewer" expect_exit 1 "$varnix" log --server SRV1
-grep -qF "cannot show $share/Log/QZLog.txt (Error 2 from CreateProcess); varnix log --print" "$work/err" ||
+grep -qF "The server log $share/Log/QZLog.txt could not be shown: the program $work/no-viewer could not be started (No such file or directory); varnix log --print" "$work/err" ||
     fail "viewer failure: $(cat "$work/err")"
 # A viewer that starts and fails at once: reported once, with its status.
 printf '#!/bin/sh\nexit 1\n' >"$work/failing-viewer"
 chmod +x "$work/failing-viewer"
 VARNIX_VIEWER="$work/failing-viewer" expect_exit 1 "$varnix" log --server SRV1
-[ "$(cat "$work/err")" = "varnix: the viewer $work/failing-viewer cannot show $share/Log/QZLog.txt (Error 1 from CreateProcess); varnix log --print writes the log to standard output" ] ||
+[ "$(cat "$work/err")" = "varnix: The server log $share/Log/QZLog.txt could not be shown: the program $work/failing-viewer ended with status 1; varnix log --print writes the log to standard output" ] ||
     fail "failing viewer: $(cat "$work/err")"
 VARNIX_VIEWER=true expect_exit 0 "$varnix" log --server SRV1
 echo "cli discovery: ok"

@@ -60,7 +60,7 @@ submit "$work/again.qjb" --server SRV --verbose|1|varnix: That job Directory alr
 abort PC5_Nothing --server SRV|1|varnix: \\SRV lists no job PC5_Nothing (`varnix status` lists its jobs)
 abort pc5_job0 --server SRV|1|varnix: pc5_job0 has already ended on \\SRV: Completed
 abort PC5_Queued --server OFF|1|varnix: the server \\OFF is offline (--yes sends the abort message all the same, for when it is back)
-log --server SRV|1|varnix: the viewer */no-viewer cannot show */SRV/VarnixJobsNW/Log/QZLog.txt (Error 2 from CreateProcess); varnix log --print writes the log to standard output
+log --server SRV|1|varnix: The server log */SRV/VarnixJobsNW/Log/QZLog.txt could not be shown: the program */no-viewer could not be started (No such file or directory); varnix log --print writes the log to standard output
 testserver --version|0|
 testserver --name SRV --port|2|varnix-testserver: unknown option --port#Try 'varnix-testserver --help' for more information.
 testserver --name|2|varnix-testserver: --name needs a value#Try 'varnix-testserver --help' for more information.

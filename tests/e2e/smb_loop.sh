@@ -130,7 +130,7 @@ rm -f "$work/tmp"/varnix-view-*
 printf '#!/bin/sh\nexit 3\n' >"$work/failing-viewer"
 chmod +x "$work/failing-viewer"
 TMPDIR="$work/tmp" VARNIX_VIEWER="$work/failing-viewer" expect_exit 1 "$varnix" log
-[[ $(cat "$work/err") == "varnix: the viewer $work/failing-viewer cannot show smb://127.0.0.1/VarnixJobsNW/Log/QZLog.txt (Error 3 from CreateProcess); varnix log --print writes the log to standard output" ]] ||
+[[ $(cat "$work/err") == "varnix: The server log smb://127.0.0.1/VarnixJobsNW/Log/QZLog.txt could not be shown: the program $work/failing-viewer ended with status 3; varnix log --print writes the log to standard output" ]] ||
     fail "failing viewer: $(cat "$work/err")"
 [ -z "$(ls "$work/tmp")" ] || fail "the copy of a failed viewer kept: $(ls "$work/tmp")"
 

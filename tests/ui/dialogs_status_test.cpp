@@ -79,6 +79,12 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void WriteAll(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
 void ChooseFilter(CStatusDlg& dialog, int index) {
     dialog.Filter()->setCurrentIndex(index);
     emit dialog.Filter()->activated(index);
@@ -405,17 +411,25 @@ class StatusDialogTest : public QObject {
 
     void serverLogReportsAViewerThatFails_data() {
         QTest::addColumn<QByteArray>("script");  // empty: no viewer at all
-        QTest::addColumn<QString>("message");    // empty: none
+        QTest::addColumn<QString>("reason");     // empty: no message
+        QTest::addColumn<bool>("late");          // fails only after the watch
         QTest::newRow("does not start")
-            << QByteArray() << QStringLiteral("Error %1 from CreateProcess").arg(ENOENT);
+            << QByteArray() << QStringLiteral("could not be started (No such file or directory)")
+            << false;
         QTest::newRow("starts and fails")
-            << QByteArray("exit 1") << QStringLiteral("Error 1 from CreateProcess");
-        QTest::newRow("shows the log") << QByteArray("exit 0") << QString();
+            << QByteArray("exit 1") << QStringLiteral("ended with status 1") << false;
+        // As xdg-open that looks for a handler for longer than the watch; it
+        // gives up once the test has seen the click come back.
+        QTest::newRow("fails late")
+            << QByteArray("while [ ! -e \"$0.go\" ]; do sleep 0.05; done; exit 3")
+            << QStringLiteral("ended with status 3") << true;
+        QTest::newRow("shows the log") << QByteArray("exit 0") << QString() << false;
     }
 
     void serverLogReportsAViewerThatFails() {
         QFETCH(QByteArray, script);
-        QFETCH(QString, message);
+        QFETCH(QString, reason);
+        QFETCH(bool, late);
         const QString viewer = root_->filePath("viewer");
         if (!script.isEmpty()) {
             QFile file(viewer);
@@ -425,17 +439,38 @@ class StatusDialogTest : public QObject {
             QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner));
         }
+        const QString log = root_->filePath("SRV/VarnixJobsNW/Log/QZLog.txt");
+        QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+        WriteAll(log, "04:10 Job0 recorded\r\n");
+        const QString copy = root_->filePath("saved.txt");
+        ui_->QueueAnswer(platform::Answer::Yes);
+        ui_->QueueFile(copy.toStdString());
+
         qputenv("VARNIX_VIEWER", viewer.toLocal8Bit());
         auto dialog = Open();
         res::ControlAs<QPushButton>(dialog.get(), 1119)->click();
         qunsetenv("VARNIX_VIEWER");
-        if (message.isEmpty()) {
+        if (reason.isEmpty()) {
             QVERIFY(ui_->Messages().empty());
             return;
         }
+        if (late) {
+            QVERIFY(ui_->Messages().empty());
+            WriteAll(viewer + ".go", "");
+            QTRY_COMPARE_WITH_TIMEOUT(ui_->Messages().size(), std::size_t(1), 20000);
+        }
         QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        // The program and the log are named, and a copy is offered.
+        const QString text = QString::fromStdString(ui_->LastText());
+        QVERIFY2(text.startsWith(QStringLiteral("The server log %1 could not be shown: the "
+                                                "program %2 ")
+                                     .arg(log, viewer)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Save a copy of the log")), qPrintable(text));
         QCOMPARE(ui_->Messages()[0].caption, std::string("Error"));
-        QCOMPARE(QString::fromStdString(ui_->LastText()), message);
+        QCOMPARE(ui_->Messages()[0].buttons, platform::Buttons::YesNo);
+        QCOMPARE(ReadAll(copy), QByteArray("04:10 Job0 recorded\r\n"));
     }
 
     void browseToAMachineWithoutTheServer() {
