@@ -244,10 +244,12 @@ std::optional<std::string> MissingPrintSource(const JobDescription& job, bool on
         return FormatText("Failed to copy %s to the server.\nThe job will not be submitted.", file);
     };
     if (job.UseLabelText) {
-        const std::optional<std::string> folder = platform::ReadRegistryDataPath();
-        if (!folder || folder->empty()) return "Error Finding Default Print File";
-        if (auto message = missing(*folder + kSampleDesign)) return message;
-        return missing(*folder + kSampleMerge);
+        const platform::SampleFolder design = platform::FindSampleFolder(kSampleDesign);
+        if (!design.folder) return "Error Finding Default Print File\n\n" + design.where;
+        const platform::SampleFolder merge = platform::FindSampleFolder(kSampleMerge);
+        if (!merge.folder) return "Error Finding Default Merge File\n\n" + merge.where;
+        if (auto message = missing(*design.folder + kSampleDesign)) return message;
+        return missing(*merge.folder + kSampleMerge);
     }
     if (onServer) return std::nullopt;
     if (auto message = missing(GetField(job.PrintLabel))) return message;
