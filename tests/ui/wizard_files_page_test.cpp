@@ -663,7 +663,8 @@ class FilesPageTest : public QObject {
             return std::exchange(chosen, {});
         });
         f.page.OnAddFiles();
-        QCOMPARE(f.page.RowCounter(), 120);
+        // Slices of the event loop's turns: under load, a few rows a turn.
+        QTRY_COMPARE(f.page.RowCounter(), 120);
         QCOMPARE(filter, std::string("Audio Files (.wav, .wma, or .mp3)|*.wav;*.wma;*.mp3|"));
         f.page.OnAddFiles();  // cancelled
         QCOMPARE(f.page.RowCounter(), 120);
