@@ -256,7 +256,8 @@ class WizardTest : public QObject {
         auto wizard = StartedWizard();
         QVERIFY(wizard->LoadJob(WriteJob("two.qjb", Data, {"/data/a.txt", "/data/dir"})));
         VerifyPage(*wizard, 139, "Add your files to the job...");
-        QCOMPARE(wizard->FilesPage().Items(), Files({"/data/a.txt", "/data/dir"}));
+        // The rows come in slices of the event loop's turns.
+        QTRY_COMPARE(wizard->FilesPage().Items(), Files({"/data/a.txt", "/data/dir"}));
         QVERIFY(wizard->Button(1107)->isEnabled());
 
         wizard->Button(1107)->click();
@@ -268,7 +269,7 @@ class WizardTest : public QObject {
         SetField(wizard->PrintPage().Job().LabelText, "typed on the print page");
         wizard->Button(1101)->click();
         VerifyPage(*wizard, 139, "Add your files to the job...");
-        QCOMPARE(wizard->FilesPage().Items(), Files({"/data/a.txt", "/data/dir"}));
+        QTRY_COMPARE(wizard->FilesPage().Items(), Files({"/data/a.txt", "/data/dir"}));
         QCOMPARE(GetField(wizard->FilesPage().Job().LabelText),
                  std::string("typed on the print page"));
 

@@ -208,6 +208,8 @@ class DropListTest : public QObject {
         QVERIFY(list.SetDropSettings(settings));
         list.DropPaths({Path("doc.txt"), Path("track.mp3"), Path("gone.wav"), Path("folder"),
                         "https://example.com/a.wav"});
+        // A drop is taken in slices of the event loop's turns.
+        QTRY_VERIFY(!list.DropsPending());
         QCOMPARE(got.size(), std::size_t(2));
         QCOMPARE(QString::fromStdString(got[0].path), Path("track.mp3"));
         QCOMPARE(got[0].kind, DROP_KIND_FILE);
@@ -229,6 +231,7 @@ class DropListTest : public QObject {
         testing::ScriptedUi ui;
         list.SetUserInterface(&ui);
         list.DropPaths({Path("doc.txt"), Path("track.mp3")});
+        QTRY_VERIFY(!list.DropsPending());
         // Each new row goes on top.
         QCOMPARE(list.topLevelItemCount(), 2);
         QCOMPARE(list.topLevelItem(0)->text(0), Path("track.mp3"));

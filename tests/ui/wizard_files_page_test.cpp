@@ -458,6 +458,7 @@ class FilesPageTest : public QObject {
         SetClipboard(paths, gnome);
         Fixture f(type);
         f.page.OnPaste();
+        QTRY_VERIFY(!f.page.AddsPending());
         QCOMPARE(f.Column(0), rows);
         QList<int> got;
         for (int i = 0; i < rows.size(); ++i) got << f.page.RowIcon(i);
@@ -663,7 +664,8 @@ class FilesPageTest : public QObject {
             return std::exchange(chosen, {});
         });
         f.page.OnAddFiles();
-        QCOMPARE(f.page.RowCounter(), 120);
+        // Slices of the event loop's turns: under load, a few rows a turn.
+        QTRY_COMPARE(f.page.RowCounter(), 120);
         QCOMPARE(filter, std::string("Audio Files (.wav, .wma, or .mp3)|*.wav;*.wma;*.mp3|"));
         f.page.OnAddFiles();  // cancelled
         QCOMPARE(f.page.RowCounter(), 120);
@@ -758,6 +760,7 @@ class FilesPageTest : public QObject {
         Fixture f(type);
         f.list()->DropPaths(
             {dir_->Make("song.WAV"), dir_->Make("doc.txt"), dir_->Folder("folder")});
+        QTRY_VERIFY(!f.page.AddsPending());
         QCOMPARE(f.Column(0), rows);
         QCOMPARE(f.ui.Messages().size(), std::size_t(warned ? 1 : 0));
         QCOMPARE(f.page.RowCounter(), int(rows.size()));
