@@ -304,6 +304,8 @@ bool ConvertLegacyJobRecord(const unsigned char* record, JobDescription& job, Fi
     for (std::int32_t i = 0; i < count; ++i) {
         files.push_back(
             ReadText(record + legacy::kSlots + legacy::kSlotSize * i, legacy::kSlotSize));
+        // As in the current layout: saved again, it would not be read back.
+        if (files.back().empty()) return false;
     }
     return true;
 }
