@@ -150,9 +150,12 @@ std::optional<Underline> FindUnderline(const QByteArray& svg, const QString& wor
         const qsizetype index = marker - at;
         const double x = left + metrics.horizontalAdvance(content.left(index)) * scale;
         const double width = metrics.horizontalAdvance(content.mid(index, 1)) * scale;
-        // On whole units, so the line is drawn crisp.
-        return Underline{QRectF(x + 0.5, std::round(m.captured(2).toDouble() + size * 0.12),
-                                width - 1, std::max(1.0, std::round(size * 0.09))),
+        // Below the letter's ink with a gap, so a descender (J, g, p, y) stays
+        // apart from the line; on whole units, so the line is drawn crisp.
+        const double inkBottom = metrics.boundingRect(content.at(index)).bottom() * scale;
+        const double below = std::max(size * 0.12, inkBottom + size * 0.08);
+        return Underline{QRectF(x + 0.5, std::round(m.captured(2).toDouble() + below), width - 1,
+                                std::max(1.0, std::round(size * 0.09))),
                          m.captured(4)};
     }
     return std::nullopt;

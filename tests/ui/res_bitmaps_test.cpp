@@ -206,6 +206,10 @@ void ResBitmapsTest::mnemonicLettersAreUnderlined() {
                 letter = drawn(x, y);
         }
         QVERIFY2(letter, qPrintable(QString::number(number)));
+        // ...and apart from it: a descender (J, g, p, y) that runs into the line
+        // makes the letter unreadable.
+        for (qreal x = line.left() + 1; x < line.right() - 1; x += 0.5)
+            QVERIFY2(!drawn(x, line.top() - 0.75), qPrintable(QString::number(number)));
     }
 }
 
