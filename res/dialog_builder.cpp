@@ -877,8 +877,9 @@ void NameByLabel(QWidget* label, QWidget* control) {
 void MakeFocusableField(QWidget* control) {
     auto* label = qobject_cast<QLabel*>(control);
     if (!label) return;
-    label->setFocusPolicy(Qt::StrongFocus);
+    // After the flags: QLabel turns selectable text into click focus only.
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
 }
 
 bool FocusFirstControl(QWidget* window) {

@@ -7,6 +7,8 @@ driven through AT-SPI against a running varnix-testserver:
   the second from the dialog after a question that names it (Return keeps
   it) and sees it end Aborted; its job list is a table
   whose focused row is the clicked job, and again when the focus comes back;
+  Tab alone goes round the dialog through the job list (on the selected
+  job), the job's details and the server's state;
 - the options dialog ticks DVD and Verify Disc and sets them: both reach the
   settings file, the next job starts with them, and Verify Disc is in that
   job's request (DVD is never sent to the server).
@@ -132,6 +134,24 @@ def main():
     a.wait_for(lambda: focused_job(table) is None, 10, "the focus off the list")
     table.queryComponent().grabFocus()
     a.wait_for(lambda: focused_job(table) == "PC7_Second", 10, "the selected job focused")
+    # By Tab alone, once round the dialog from Close: into the job list on the
+    # selected job, through the job's details and the server's state.
+    close = a.find(dialog, role="push button", name="Close")
+    close.queryComponent().grabFocus()
+    a.wait_for(lambda: "focused" in a.states(close), 10, "Close focused")
+    stops = []
+    for _ in range(40):
+        a.press_keys("Tab")
+        a.wait_for(lambda: a.focused(dialog) is not None, 10, "a control focused")
+        here = a.focused(dialog)
+        if a.name(here) == "Close" and a.role(here) == "push button":
+            break
+        row = focused_job(table)
+        stops.append("row " + row if row else "%s: %s" % (a.role(here), a.name(here)))
+    entered = stops.index("row PC7_Second")
+    assert "label: Aborted" in stops[entered:], stops
+    assert any(s.startswith("label: Server \\\\SRV") for s in stops), stops
+    assert any(s.startswith("label: ") and s.endswith(" MB") for s in stops), stops
     # The log's viewer is started with no descriptor of the window program's.
     a.click(a.find(dialog, role="push button", name="Server Log..."))
     fds = env["VARNIX_TEST_FDS"]

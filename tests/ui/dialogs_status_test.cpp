@@ -2,6 +2,7 @@
 // server box, the rows kept across ticks, the filters, the details, Abort, the
 // server changes, the tooltips and the read off the window's thread.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -182,6 +183,25 @@ class StatusDialogTest : public QObject {
         services_.settingsPath = root_->filePath("VarnixClient.ini").toStdString();
         services_.startThread = RunAtOnce();
         WriteStatus("SRV", StatusText(kCurrent, kCompleted));
+    }
+
+    // Tab from the job list reaches the job's details and the server's state,
+    // which a keyboard user reads by moving onto them.
+    void tabReachesDetailsAndServerState() {
+        auto dialog = Open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->List()->setFocus();
+        QList<int> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const int id = res::ControlId(QApplication::focusWidget());
+            if (reached.contains(id)) break;
+            reached << id;
+        }
+        for (int id : {CStatusDlg::kCurrentStatus, CStatusDlg::kDriveSpace,
+                       CStatusDlg::kSystemStatus, CStatusDlg::kServerLine})
+            QVERIFY2(reached.contains(id), qPrintable(QString::number(id)));
     }
 
     void opensWithServerJobsAndDetails() {
