@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The wizard as a keyboard user and a resized window meet it, through AT-SPI:
 
-- Alt+N goes to the next page; Alt+W (New Job) on a page holding files asks
+- Alt+N goes to the next page, where Return in the label text box breaks the
+  line; Alt+W (New Job) on a page holding files asks
   first, Return keeps the job, Yes drops it;
 - grown larger, the file list's "Complete Path" column takes its share of the
   new width, so long paths are no longer cut.
@@ -84,6 +85,17 @@ def main():
 
             # Alt+N is Next; Back brings the files again.
             a.press_keys("alt+n")
+            page(app, PRINT_TITLE)
+            # The label text box takes Return as a line break.
+            box = a.find(page(app, PRINT_TITLE), role="text", showing_only=True,
+                         predicate=lambda n: "multi line" in a.states(n))
+            box.queryComponent().grabFocus()
+            a.wait_for(lambda: "focused" in a.states(box), 10, "the label text focused")
+            a.type_text("first")
+            a.press_keys("Return")
+            a.type_text("second")
+            a.wait_for(lambda: "second" in a.text(box), 10, "the second line typed")
+            assert a.text(box) == "first\nsecond", repr(a.text(box))
             page(app, PRINT_TITLE)
             a.click(a.find(app, role="push button", name="Back", showing_only=True))
             page(app, FILES_TITLE)
