@@ -98,6 +98,18 @@ void StaticControl::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+// A value read by keyboard shows where the focus is, as a button does; the
+// text cursor alone is hardly seen.
+void StaticControl::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus() || !(textInteractionFlags() & Qt::TextSelectableByKeyboard)) return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
 void StaticControl::mousePressEvent(QMouseEvent* event) {
     if (notify_ && event->button() == Qt::LeftButton) {
         pressed_ = true;

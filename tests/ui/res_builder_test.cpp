@@ -39,6 +39,7 @@ class ResBuilderTest : public QObject {
     void everyControlHasAnAccessibleName();
     void accessibleNameFollowsItsLabel();
     void aValueAndItsCaptionAreEachSpokenOnce();
+    void aFocusableFieldTakesTabAndShowsIt();
     void pageTitleIsSpoken();
 };
 
@@ -421,6 +422,30 @@ void ResBuilderTest::aValueAndItsCaptionAreEachSpokenOnce() {
     NameByLabel(Control(&wizard, 1147), Control(&wizard, 1028));
     SetWindowText(Control(&wizard, 1028), QStringLiteral("\\\\SRV"));
     QCOMPARE(SpokenName(Control(&wizard, 1028)), QStringLiteral("Server \\\\SRV"));
+}
+
+// A value made focusable is a Tab stop (QLabel's selectable text alone gives it
+// click focus only) and draws a focus frame, the text cursor being hardly seen.
+void ResBuilderTest::aFocusableFieldTakesTabAndShowsIt() {
+    QDialog window;
+    auto* button = new QPushButton(QStringLiteral("Close"), &window);
+    auto* value = new StaticControl(&window);
+    value->setGeometry(0, 40, 120, 20);
+    value->setText(QStringLiteral("0.28 MB"));
+    MakeFocusableField(value);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    const QImage unfocused = value->grab().toImage();
+    QTest::keyClick(button, Qt::Key_Tab);
+    QVERIFY(value->hasFocus());
+    // A frame at its edge, not only the text cursor inside.
+    const QImage focused = value->grab().toImage();
+    const int middle = focused.height() / 2;
+    bool framed = false;
+    for (int x = 0; x < 3; ++x) framed |= focused.pixel(x, middle) != unfocused.pixel(x, middle);
+    QVERIFY(framed);
 }
 
 void ResBuilderTest::pageTitleIsSpoken() {
