@@ -482,7 +482,7 @@ std::string ShareEntry(const std::string& path, const std::string& local) {
     const std::string folder = Dirname(trimmed);
     if (!name || folder == "/") return local;
     std::string found;
-    EachEntry(folder, [&](int, const dirent& entry) {
+    (void)EachEntry(folder, [&](int, const dirent& entry) {  // unread: the name as given
         const std::optional<std::string> other = ToCodePage(entry.d_name);
         if (found.empty() && other && EqualNoCase(*other, *name)) found = entry.d_name;
     });

@@ -95,7 +95,7 @@ int FilesAtOnce();
 
 // Whether \\machine\share answers as a folder: 0, ENOENT when there is no
 // such share, or another error number.
-int ProbeShare(const std::string& machine, const std::string& share);
+[[nodiscard]] int ProbeShare(const std::string& machine, const std::string& share);
 
 }  // namespace smb
 

@@ -83,7 +83,7 @@ std::string ShareUrl(const std::string& url);
 // A server that let a request run out of time is not asked again until its
 // time-out has passed once more, so that cleaning up after it costs no
 // second wait for each entry. ETIMEDOUT while that lasts, else 0.
-int Unanswered(const std::string& url);
+[[nodiscard]] int Unanswered(const std::string& url);
 void MarkUnanswered(const std::string& url);
 
 // The port of $VARNIX_SMB_PORT, else 445.
@@ -110,6 +110,6 @@ bool SpeaksOnlySmb1(const std::string& url, int error);
 // something answered, else the error number.
 inline constexpr int kReachWaitMs = 1500;
 void StartReachChecks(const std::vector<std::string>& machines);
-int AwaitReach(const std::string& machine);
+[[nodiscard]] int AwaitReach(const std::string& machine);
 
 }  // namespace varnix::platform::smb::internal
