@@ -26,7 +26,7 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     // A write beyond a file-size limit then fails and is cleaned up like any
     // other, and what a killed run left behind goes.
     platform::IgnoreFileSizeSignal();
-    platform::RemoveStaleTemporaries(used.GetSettingsPath());
+    (void)platform::RemoveStaleTemporaries(used.GetSettingsPath());  // tried again next start
     // A share that refuses a guest asks for a password wherever it is read.
     SmbPasswordDialog::InstallAsker();
 

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         error = "unexpected \"" + args->positionals.front() + "\"";
     if (!args || !error.empty()) return UsageError(error, commandHelp);
     ShowAnswers(args->Has(kVerbose.name));
-    varnix::platform::RemoveStaleTemporaries(varnix::SettingsPath());
+    (void)varnix::platform::RemoveStaleTemporaries(varnix::SettingsPath());  // tried again next run
     const int status = command->run(*args);
     // The command has said what is wrong.
     return status == kExitUsage ? UsageError("", commandHelp) : status;

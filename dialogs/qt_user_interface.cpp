@@ -6,9 +6,9 @@
 #include <QStringList>
 
 #include "dialogs/smb_password_dlg.h"
-#include "platform/smb.h"
 #include "res/strings.h"
 #include "res/system_text.h"
+#include "share/smb/smb.h"
 
 namespace varnix {
 

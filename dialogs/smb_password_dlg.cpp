@@ -9,7 +9,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "platform/keyring.h"
+#include "share/smb/keyring.h"
 
 namespace varnix {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/smb.h"
+#include "share/smb/smb.h"
 
 class QCheckBox;
 class QLabel;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/ui.h"
+#include "share/share.h"
 
 namespace varnix {
 
@@ -45,7 +46,11 @@ class UiOnWindowThread : public platform::UserInterface {
 
     platform::Answer Message(const std::string& text, const std::string& caption,
                              platform::Buttons buttons) override {
-        return OnWindowThread([&] { return ui_.Message(text, caption, buttons); });
+        // Why a share refused the work's access goes with its message.
+        return OnWindowThread([&, why = share::ThreadRefusal()] {
+            share::CarriedRefusal carried(why);
+            return ui_.Message(text, caption, buttons);
+        });
     }
     std::optional<std::string> OpenFileName(const std::string& title,
                                             const std::string& filter) override {

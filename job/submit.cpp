@@ -90,7 +90,7 @@ enum class FolderResult { Made, Failed };
 bool DeleteJobFolder(const Placement& place, platform::UserInterface& ui) {
     if (const int error = platform::DeleteTree(place.shareRoot + place.jobKey))
         return Error(ui, FormatText("Error (%i) Deleting Directory: %s", error, place.jobFolder));
-    platform::RemoveFolder(place.jobFolder);
+    (void)platform::RemoveFolder(place.jobFolder);  // only where it is left empty
     return true;
 }
 
@@ -146,7 +146,7 @@ class ShareCleanup {
         if (!made_) return Error(ui_, text);
         const std::string folder = place_.shareRoot + place_.jobKey;
         const int error = platform::DeleteTree(folder);
-        platform::RemoveFolder(place_.jobFolder);
+        (void)platform::RemoveFolder(place_.jobFolder);  // only where it is left empty
         // A share that went away reads as an empty one: nothing seen is nothing removed.
         if (error == 0 || (error == ENOENT && platform::EntryExists(place_.shareRoot)))
             return Error(ui_, text);

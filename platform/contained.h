@@ -10,15 +10,16 @@
 namespace varnix::platform {
 
 // Creates the folder (one level) unless it exists as a real folder.
-int MakeFolderBelow(const std::string& root, const std::string& relative);
+[[nodiscard]] int MakeFolderBelow(const std::string& root, const std::string& relative);
 
 // Replaces the file whole (a temporary file beside it, then a rename); a link
 // in the file's place is replaced, never followed.
-int WriteFileBelow(const std::string& root, const std::string& relative, const std::string& content,
-                   bool flush);
+[[nodiscard]] int WriteFileBelow(const std::string& root, const std::string& relative,
+                                 const std::string& content, bool flush);
 
 // Appends to a regular file with no other name (a hard link could lead out),
 // creating it when missing.
-int AppendFileBelow(const std::string& root, const std::string& relative, const std::string& text);
+[[nodiscard]] int AppendFileBelow(const std::string& root, const std::string& relative,
+                                  const std::string& text);
 
 }  // namespace varnix::platform

@@ -25,6 +25,7 @@ class Fd {
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Fd& operator=(Fd&& other) noexcept {
         std::swap(fd_, other.fd_);
         return *this;
@@ -32,7 +33,7 @@ class Fd {
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     // 0 or the error number; a write-back failure of the file shows here.
-    int Close() {
+    [[nodiscard]] int Close() {
         const int result = ::close(fd_);
         fd_ = -1;
         return result == 0 ? 0 : LastError();
@@ -43,7 +44,7 @@ class Fd {
 };
 
 // 0 or the error number; a write cut short by a signal goes on.
-inline int WriteAll(int fd, const char* data, std::size_t size) {
+[[nodiscard]] inline int WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -58,8 +59,8 @@ inline int WriteAll(int fd, const char* data, std::size_t size) {
 
 // Calls each(folder's descriptor, entry) for the entries of a local folder
 // but "." and "..". 0 or the error number of opening or reading it.
-inline int EachEntry(const std::string& folder,
-                     const std::function<void(int, const dirent&)>& each) {
+[[nodiscard]] inline int EachEntry(const std::string& folder,
+                                   const std::function<void(int, const dirent&)>& each) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return LastError();
     int error = 0;

@@ -29,6 +29,8 @@
 #include "platform/smb.h"
 #include "platform/temp_name.h"
 #include "platform/text.h"
+#include "share/local/local_share.h"
+#include "share/share.h"
 
 namespace varnix::platform {
 
@@ -50,7 +52,6 @@ namespace {
 using internal::EachEntry;
 using internal::Fd;
 using internal::LastError;
-using internal::WriteAll;
 
 std::string Dirname(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -64,89 +65,7 @@ std::string Basename(std::string path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A new file beside path, hidden and never ending in path's extension, so that
-// a watcher of the folder does not take it for the real file. name receives it.
-int OpenTempBeside(const std::string& path, mode_t mode, std::string& name) {
-    const std::string folder = Dirname(path);
-    std::string base = Basename(path).substr(0, 200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/." + base + ".tmp" + RandomSuffix();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Overwrites an existing file through its own name. Cut to the new length only
-// after the content is written, so a reader never finds it empty.
-int WriteInPlace(const std::string& path, const std::string& content, bool flush) {
-    Fd out(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (!out.valid()) return LastError();
-    int error = WriteAll(out.get(), content.data(), content.size());
-    if (!error && ::ftruncate(out.get(), static_cast<off_t>(content.size())) != 0)
-        error = LastError();
-    if (!error && flush && ::fsync(out.get()) != 0) error = LastError();
-    const int closeError = out.Close();
-    return error ? error : closeError;
-}
-
-constexpr std::size_t kCopyChunk = 8u << 20;      // one kernel copy call
-constexpr std::size_t kBufferSize = 1u << 20;     // read/write fallback
 constexpr std::uint64_t kReportEvery = 8u << 20;  // progress within a big file
-
-bool OffloadUnsupported(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-           error == EBADF;
-}
-
-// Copies from the current offsets to the end of in. Uses the kernel's copy
-// offload, else read and write. onChunk (may be empty) gets each amount copied
-// and returns false to cancel (ECANCELED).
-int CopyContent(int in, int out, std::uint64_t expected,
-                const std::function<bool(std::uint64_t)>& onChunk) {
-    std::uint64_t copied = 0;
-    bool offload = true;
-    std::unique_ptr<char[]> buffer;
-    for (;;) {
-        ssize_t n;
-        if (offload) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                if (!OffloadUnsupported(errno)) return LastError();
-                offload = false;
-                continue;
-            }
-            // Some file systems answer 0 instead of an error; read says whether it is the end.
-            if (n == 0 && copied < expected) {
-                offload = false;
-                continue;
-            }
-        } else {
-            if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
-            n = ::read(in, buffer.get(), kBufferSize);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return LastError();
-            }
-            if (const int error = WriteAll(out, buffer.get(), static_cast<std::size_t>(n)))
-                return error;
-        }
-        if (n == 0) return 0;
-        copied += static_cast<std::uint64_t>(n);
-        if (onChunk && !onChunk(static_cast<std::uint64_t>(n))) return ECANCELED;
-        // A short copy that reaches the size seen before is the end: this saves
-        // the call that would only say so, a tenth of the calls for a small file.
-        // A file that grew since goes on being copied to its new end.
-        if (offload && copied == expected && static_cast<std::size_t>(n) < kCopyChunk) return 0;
-    }
-}
-
-void KeepModificationTime(int fd, const timespec& mtime) {
-    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    ::futimens(fd, times);  // a copy with a fresh time is still a good copy
-}
 
 // The real path of path, or empty with errno telling why.
 std::string RealPath(const std::string& path) {
@@ -185,8 +104,8 @@ class TreeCopier {
     TreeCopier(CopyObserver* observer, bool measuring)
         : observer_(observer), measuring_(measuring) {}
 
-    // The copy goes to a share over SMB: names it cannot carry stop it.
-    void ToShare(bool toShare) { toShare_ = toShare; }
+    // The share the copy goes to: names it cannot carry stop it.
+    void Into(share::Share& target) { target_ = &target; }
 
     // Takes in a chosen item, to be copied as to.
     int Scan(const std::string& from, const std::string& to) {
@@ -201,15 +120,24 @@ class TreeCopier {
 
     int Run() {
         if (!Report()) return ECANCELED;
-        if (toShare_) return RunToShare();
+        if (target_->FilesAtOnce() > 1) return RunInFlight();
         for (const Entry& entry : entries_) {
             if (entry.folder) {
-                if (const int error = MakeFolder(entry.to)) return Fault(entry.from, error);
+                if (share::Result made = MakeFolder(entry.to); !made.ok())
+                    return Fault(entry.from, made);
                 continue;
             }
             progress_.currentFile = entry.from;
-            if (const int error = CopyOne(entry))
-                return error == ECANCELED ? error : Fault(entry.from, error);
+            const share::Result copied = CopyOne(
+                entry,
+                [this](std::uint64_t n) {
+                    progress_.bytesDone += n;
+                    unreported_ += n;
+                    return unreported_ < kReportEvery || Report();
+                },
+                [this](const std::string& target) { return observer_->ConfirmReplace(target); });
+            if (!copied.ok())
+                return copied.error() == ECANCELED ? ECANCELED : Fault(entry.from, copied);
             ++progress_.filesDone;
             if (!Report()) return ECANCELED;
         }
@@ -220,6 +148,7 @@ class TreeCopier {
     const std::vector<std::string>& FolderSources() const { return folderSources_; }
     std::uint64_t Bytes() const { return progress_.bytesTotal; }
     const CopyFailure& Failure() const { return failure_; }
+    const share::Refusal& Refusal() const { return refusal_; }
 
   private:
     struct Entry {
@@ -248,6 +177,11 @@ class TreeCopier {
         failure_ = {entry, reason.empty() ? std::strerror(error) : reason};
         return error;
     }
+    // One the target share refused, with why.
+    int Fault(const std::string& entry, const share::Result& result) {
+        refusal_ = result.why();
+        return Fault(entry, result.error());
+    }
 
     // A stat that failed: a link that leads nowhere says so.
     int UnfollowedFault(const std::string& path) {
@@ -262,8 +196,8 @@ class TreeCopier {
     // Takes in an entry that stat (following links) found as st; real is its real path.
     int Add(const std::string& from, const std::string& to, const struct stat& st,
             const std::string& real) {
-        if (toShare_)
-            if (const std::string why = ShareUnfitName(Basename(to)); !why.empty())
+        if (target_)
+            if (const std::string why = target_->UnfitName(Basename(to)); !why.empty())
                 return Fault(from, EILSEQ, why);
         if (S_ISREG(st.st_mode)) {
             // Found now rather than halfway through the copy.
@@ -324,63 +258,51 @@ class TreeCopier {
         return Add(from, to, st, target);
     }
 
-    static int MakeFolder(const std::string& path) {
-        if (IsSmbPath(path)) return smb::MakeFolder(path);
-        if (::mkdir(path.c_str(), 0777) == 0) return 0;
-        const int error = LastError();
+    // An existing folder is merged into.
+    share::Result MakeFolder(const std::string& path) {
+        share::Result made = target_->MakeFolder(path);
+        if (made.error() != EEXIST) return made;
         struct stat st {};
-        if (error == EEXIST && ::stat(path.c_str(), &st) == 0)
-            return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;  // an existing folder is merged into
-        return error;
+        if (!target_->Stat(path, st).ok()) return made;
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     }
 
-    int CopyOne(const Entry& entry) {
-        Fd in(::open(entry.from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (!in.valid()) return LastError();
-
-        std::string written = entry.to;
+    // Copies one file, asking confirm before an existing one is replaced.
+    share::Result CopyOne(const Entry& entry, const std::function<bool(std::uint64_t)>& onChunk,
+                          const std::function<bool(const std::string&)>& confirm) {
+        std::unique_ptr<share::Reader> in;
+        struct stat st {};
+        if (share::Result opened = share::Local().OpenReader(entry.from, in, st); !opened.ok())
+            return opened;
         const mode_t mode = entry.mode & 0777;
-        Fd out(::open(entry.to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        bool replacing = false;
-        if (!out.valid()) {
-            if (errno != EEXIST) return LastError();
+        std::unique_ptr<share::Writer> out;
+        share::Result made = target_->NewFile(entry.to, mode, share::Placing::Exclusive, out);
+        if (made.error() == EEXIST) {
             struct stat existing {};
-            if (::stat(entry.to.c_str(), &existing) == 0) {
+            if (target_->Stat(entry.to, existing).ok()) {
                 if (S_ISDIR(existing.st_mode)) return EISDIR;
-                if (existing.st_dev == entry.dev && existing.st_ino == entry.ino) return EINVAL;
+                if (existing.st_dev == entry.dev && existing.st_ino == entry.ino &&
+                    &share::ShareFor(entry.to) == &share::Local())
+                    return EINVAL;
             }
             if (!observer_) return EEXIST;
-            if (!observer_->ConfirmReplace(entry.to)) return ECANCELED;
-            // The old file stays whole until the new one is complete.
-            Fd temp(OpenTempBeside(entry.to, mode, written));
-            if (!temp.valid()) return LastError();
-            out = std::move(temp);
-            replacing = true;
+            if (!confirm(entry.to)) return ECANCELED;
+            made = target_->NewFile(entry.to, mode, share::Placing::Replacing, out);
         }
-
-        int error = CopyContent(in.get(), out.get(), entry.size, [this](std::uint64_t n) {
-            progress_.bytesDone += n;
-            unreported_ += n;
-            return unreported_ < kReportEvery || Report();
-        });
-        if (!error) {
-            KeepModificationTime(out.get(), entry.mtime);
-            error = out.Close();
-        }
-        if (!error && replacing && ::rename(written.c_str(), entry.to.c_str()) != 0)
-            error = LastError();
-        if (error) ::unlink(written.c_str());
-        return error;
+        if (!made.ok()) return made;
+        if (share::Result poured = out->Pour(*in, entry.size, onChunk); !poured.ok()) return poured;
+        return out->Finish(&entry.mtime);
     }
 
-    // Into a share over SMB, where each file costs round trips: the folders
-    // one after another, then smb::FilesAtOnce() files at once, each on a
-    // thread of its own. The observer is asked on this thread alone. Returns
-    // once every file is closed, whatever failed.
-    int RunToShare() {
+    // Into a share where each file costs round trips (over SMB): the folders
+    // one after another, then FilesAtOnce() files at once, each on a thread
+    // of its own. The observer is asked on this thread alone. Returns once
+    // every file is closed, whatever failed.
+    int RunInFlight() {
         for (const Entry& entry : entries_)
             if (entry.folder)
-                if (const int error = MakeFolder(entry.to)) return Fault(entry.from, error);
+                if (share::Result made = MakeFolder(entry.to); !made.ok())
+                    return Fault(entry.from, made);
         std::vector<const Entry*> files;
         for (const Entry& entry : entries_)
             if (!entry.folder) files.push_back(&entry);
@@ -388,7 +310,7 @@ class TreeCopier {
 
         Flight flight;
         const std::size_t workers =
-            std::min(files.size(), static_cast<std::size_t>(std::max(1, smb::FilesAtOnce())));
+            std::min(files.size(), static_cast<std::size_t>(std::max(1, target_->FilesAtOnce())));
         std::vector<std::thread> threads;
         flight.running = workers;
         for (std::size_t i = 0; i < workers; ++i)
@@ -459,7 +381,7 @@ class TreeCopier {
         bool done = false;  // a file was finished since the last report
         std::vector<Question*> questions;
         bool failed = false, cancelled = false;
-        int error = 0;
+        share::Result error;
         const Entry* failedEntry = nullptr;  // the first to fail
     };
 
@@ -469,7 +391,8 @@ class TreeCopier {
             const std::size_t index = flight.next.fetch_add(1);
             if (index >= files.size()) break;
             const Entry& entry = *files[index];
-            const int error = CopyOneToShare(flight, entry);
+            const share::Result copied = CopyInFlight(flight, entry);
+            const int error = copied.error();
             std::lock_guard lock(flight.mutex);
             if (error == 0) {
                 ++flight.filesDone;
@@ -482,7 +405,7 @@ class TreeCopier {
                         flight.cancelled = true;
                     } else {
                         flight.failed = true;
-                        flight.error = error;
+                        flight.error = copied;
                         flight.failedEntry = &entry;
                     }
                 }
@@ -495,26 +418,19 @@ class TreeCopier {
         flight.changed.notify_all();
     }
 
-    int CopyOneToShare(Flight& flight, const Entry& entry) {
+    share::Result CopyInFlight(Flight& flight, const Entry& entry) {
         const auto onChunk = [&flight](std::uint64_t n) {
             flight.bytes += n;
             return !flight.stop.load();
         };
-        // Created exclusively: an existing file is found without a look of its own.
-        const int error = smb::CopyLocalFile(entry.from, entry.to, false, onChunk);
-        if (error != EEXIST) return error;
-        struct stat existing {};
-        if (smb::Stat(entry.to, existing) == 0 && S_ISDIR(existing.st_mode)) return EISDIR;
-        if (!observer_) return EEXIST;
-        Question question{entry.to};
-        {
+        return CopyOne(entry, onChunk, [&flight](const std::string& target) {
+            Question question{target};
             std::unique_lock lock(flight.mutex);
             flight.questions.push_back(&question);
             flight.changed.notify_all();
             flight.changed.wait(lock, [&] { return question.answered; });
-        }
-        if (!question.answer) return ECANCELED;
-        return smb::CopyLocalFile(entry.from, entry.to, true, onChunk);
+            return question.answer;
+        });
     }
 
     bool Report() {
@@ -524,7 +440,8 @@ class TreeCopier {
 
     CopyObserver* observer_;
     bool measuring_;
-    bool toShare_ = false;
+    share::Share* target_ = nullptr;
+    share::Refusal refusal_;      // why the target share refused the failed entry
     std::string root_;            // real path of the chosen item being walked
     std::vector<Walked> walked_;  // the folders being walked, outermost first
     CopyFailure failure_;
@@ -565,63 +482,63 @@ std::string ShareEntry(const std::string& path, const std::string& local) {
     const std::string folder = Dirname(trimmed);
     if (!name || folder == "/") return local;
     std::string found;
-    EachEntry(folder, [&](int, const dirent& entry) {
+    (void)EachEntry(folder, [&](int, const dirent& entry) {  // unread: the name as given
         const std::optional<std::string> other = ToCodePage(entry.d_name);
         if (found.empty() && other && EqualNoCase(*other, *name)) found = entry.d_name;
     });
     return found.empty() ? local : folder + "/" + found;
 }
 
+// The share path lies on, and its path there.
+struct Place {
+    std::string local;
+    share::Share& share;
+};
+
+Place PlaceOf(const std::string& path) {
+    std::string local = LocalPath(path);
+    share::Share& share = share::ShareFor(local);
+    return {std::move(local), share};
+}
+
+// What a file service tells its caller: the error number. Why a share over
+// SMB refused it stays with this thread for the message.
+int Told(const share::Share& share, const share::Result& result) {
+    if (&share != &share::Local()) share::SetThreadRefusal(result.why());
+    return result.error();
+}
+
 }  // namespace
 
-static int CreateFolderHere(const std::string& path) {
-    const std::string local = LocalPath(path);
-    if (IsSmbPath(local)) {
-        const int error = smb::CreateFolder(local);
-        return error == EEXIST ? kErrorAlreadyExists : error;
-    }
-    if (ShareEntry(path, local) != local) return kErrorAlreadyExists;
-    if (::mkdir(local.c_str(), 0777) == 0) return 0;
-    return errno == EEXIST ? kErrorAlreadyExists : LastError();
-}
-
 int CreateFolder(const std::string& path) {
-    return Served("CreateFolder", path, [&] { return CreateFolderHere(path); });
-}
-
-static int RemoveFolderHere(const std::string& path) {
-    const std::string local = LocalPath(path);
-    if (IsSmbPath(local)) return smb::RemoveFolder(local);
-    return ::rmdir(ShareEntry(path, local).c_str()) == 0 ? 0 : LastError();
+    return Served("CreateFolder", path, [&] {
+        const auto [local, share] = PlaceOf(path);
+        if (ShareEntry(path, local) != local) return kErrorAlreadyExists;
+        const int error = Told(share, share.MakeFolder(local));
+        return error == EEXIST ? kErrorAlreadyExists : error;
+    });
 }
 
 int RemoveFolder(const std::string& path) {
-    return Served("RemoveFolder", path, [&] { return RemoveFolderHere(path); });
-}
-
-static int DeleteTreeHere(const std::string& path) {
-    const std::string local = ShareEntry(path, LocalPath(path));
-    if (IsSmbPath(local)) return smb::DeleteTree(local);
-    struct stat st {};
-    if (::lstat(local.c_str(), &st) != 0) return LastError();
-    std::error_code error;
-    std::filesystem::remove_all(local, error);  // never follows links out of the tree
-    return error ? (error.value() != 0 ? error.value() : EIO) : 0;
+    return Served("RemoveFolder", path, [&] {
+        const auto [local, share] = PlaceOf(path);
+        return Told(share, share.RemoveFolder(ShareEntry(path, local)));
+    });
 }
 
 int DeleteTree(const std::string& path) {
-    return Served("DeleteTree", path, [&] { return DeleteTreeHere(path); });
-}
-
-static bool EntryExistsHere(const std::string& path) {
-    const std::string local = LocalPath(path);
-    struct stat st {};
-    if (IsSmbPath(local)) return smb::Stat(local, st) == 0;
-    return ::lstat(local.c_str(), &st) == 0;
+    return Served("DeleteTree", path, [&] {
+        const auto [local, share] = PlaceOf(path);
+        return Told(share, share.RemoveTree(ShareEntry(path, local)));
+    });
 }
 
 bool EntryExists(const std::string& path) {
-    return Served("EntryExists", path, [&] { return EntryExistsHere(path) ? 0 : ENOENT; }) == 0;
+    return Served("EntryExists", path, [&] {
+               const auto [local, share] = PlaceOf(path);
+               struct stat st {};
+               return Told(share, share.Stat(local, st)) == 0 ? 0 : ENOENT;
+           }) == 0;
 }
 
 std::string TempFolder() {
@@ -658,260 +575,148 @@ HeldTempFile::~HeldTempFile() {
     ::close(fd_);
 }
 
-static int CreateFileExclusiveHere(const std::string& path, const std::string& content) {
-    const std::string local = LocalPath(path);
-    if (IsSmbPath(local)) return smb::CreateFileExclusive(local, content);
-    Fd out(::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!out.valid()) return LastError();
-    int error = WriteAll(out.get(), content.data(), content.size());
-    if (const int closeError = out.Close(); !error) error = closeError;
-    if (error) ::unlink(local.c_str());
-    return error;
-}
-
 int CreateFileExclusive(const std::string& path, const std::string& content) {
-    return Served("CreateFileExclusive", path,
-                  [&] { return CreateFileExclusiveHere(path, content); });
-}
-
-static int RemoveFileHere(const std::string& path) {
-    const std::string local = LocalPath(path);
-    if (IsSmbPath(local)) return smb::RemoveFile(local);
-    return ::unlink(local.c_str()) == 0 ? 0 : LastError();
+    return Served("CreateFileExclusive", path, [&] {
+        const auto [local, share] = PlaceOf(path);
+        return Told(share, share.CreateExclusive(local, content));
+    });
 }
 
 int RemoveFile(const std::string& path) {
-    return Served("RemoveFile", path, [&] { return RemoveFileHere(path); });
+    return Served("RemoveFile", path, [&] {
+        const auto [local, share] = PlaceOf(path);
+        return Told(share, share.RemoveFile(local));
+    });
 }
 
 int ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     entries.clear();
-    const std::string local = LocalPath(path);
-    if (IsSmbPath(local)) {
-        std::vector<std::pair<std::string, bool>> listed;
-        const int error = smb::ListFolder(local, listed);
-        for (auto& [name, folder] : listed) entries.push_back({std::move(name), folder});
-        return error;
-    }
-    return EachEntry(local, [&](int dir, const dirent& entry) {
-        struct stat st {};
-        const bool folder =
-            ::fstatat(dir, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back({entry.d_name, folder});
-    });
+    const auto [local, share] = PlaceOf(path);
+    std::vector<share::Entry> listed;
+    const int error = Told(share, share.List(local, listed));
+    for (share::Entry& entry : listed) entries.push_back({std::move(entry.name), entry.folder});
+    return error;
 }
 
 int ModificationTime(const std::string& path, std::time_t& mtime) {
-    const std::string local = LocalPath(path);
+    const auto [local, share] = PlaceOf(path);
     struct stat st {};
-    const int error = IsSmbPath(local)                   ? smb::Stat(local, st)
-                      : ::lstat(local.c_str(), &st) == 0 ? 0
-                                                         : LastError();
+    const int error = Told(share, share.Stat(local, st));
     if (error == 0) mtime = st.st_mtime;
     return error;
 }
 
-// Opens a source that must be a plain file; 0 or the error number.
-static int OpenRegularFile(const std::string& path, Fd& in, struct stat& st) {
-    in = Fd(::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!in.valid()) return LastError();
-    if (::fstat(in.get(), &st) != 0) return LastError();
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    return 0;
-}
+namespace {
 
-static int CopyFileNoReplaceHere(const std::string& from, const std::string& to) {
-    if (const std::string source = LocalPath(from), target = LocalPath(to);
-        IsSmbPath(source) || IsSmbPath(target))
-        return smb::CopyFileNoReplace(source, target);
-    Fd in;
+// Copies the regular file from to a new file at to of the given placing and
+// mode (that of from when 0), keeping from's modification time where asked.
+int CopyFile(const std::string& from, const std::string& to, share::Placing placing, mode_t mode,
+             bool keepTime) {
+    const auto [source, in] = PlaceOf(from);
+    const auto [target, out] = PlaceOf(to);
+    std::unique_ptr<share::Reader> reader;
     struct stat st {};
-    if (const int error = OpenRegularFile(from, in, st)) return error;
-
-    const std::string target = LocalPath(to);
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-    if (!out.valid()) return LastError();
-    int error = CopyContent(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), {});
-    if (!error) {
-        KeepModificationTime(out.get(), st.st_mtim);
-        error = out.Close();
-    }
-    if (error) ::unlink(target.c_str());  // never leave half a copy
-    return error;
+    if (const int error = Told(in, in.OpenReader(source, reader, st))) return error;
+    std::unique_ptr<share::Writer> writer;
+    if (const int error =
+            Told(out, out.NewFile(target, mode ? mode : st.st_mode & 0777, placing, writer)))
+        return error;
+    if (const int error =
+            Told(out, writer->Pour(*reader, static_cast<std::uint64_t>(st.st_size), {})))
+        return error;
+    return Told(out, writer->Finish(keepTime ? &st.st_mtim : nullptr));
 }
 
-int CopyFileNoReplace(const std::string& from, const std::string& to) {
-    return Served("CopyFileNoReplace", to, [&] { return CopyFileNoReplaceHere(from, to); });
-}
-
-static int PlaceFileNoReplaceHere(const std::string& from, const std::string& to) {
-    if (const std::string target = LocalPath(to); IsSmbPath(target))
-        return smb::PlaceFileNoReplace(LocalPath(from), target);
-    Fd in;
-    struct stat st {};
-    if (const int error = OpenRegularFile(from, in, st)) return error;
-
-    const std::string target = LocalPath(to);
-    std::string temp;
-    Fd out(OpenTempBeside(target, 0666, temp));
-    if (!out.valid()) return LastError();
-    int error = CopyContent(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), {});
-    if (!error) error = out.Close();
-    if (!error) error = RenameNoReplace(temp, target);
-    if (error) ::unlink(temp.c_str());
-    return error;
-}
-
-int PlaceFileNoReplace(const std::string& from, const std::string& to) {
-    return Served("PlaceFileNoReplace", to, [&] { return PlaceFileNoReplaceHere(from, to); });
-}
-
-static int ReadWholeFileHere(const std::string& path, std::string& content, std::size_t limit,
-                             std::uint64_t* size) {
-    if (const std::string local = LocalPath(path); IsSmbPath(local))
-        return smb::ReadWholeFile(local, content, limit, size);
+// Reads at most count bytes from the start of a regular file; EFBIG, with
+// nothing kept, once it holds more than limit.
+int ReadContent(const std::string& path, std::string& content, std::size_t count, std::size_t limit,
+                std::uint64_t* found) {
     content.clear();
-    Fd fd;
+    const auto [local, share] = PlaceOf(path);
+    std::unique_ptr<share::Reader> reader;
     struct stat st {};
-    if (const int error = OpenRegularFile(path, fd, st)) return error;
-    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    if (const int error = Told(share, share.OpenReader(local, reader, st))) return error;
+    if (found) *found = static_cast<std::uint64_t>(st.st_size);
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
     // Exactly the length found: a big file is never held twice over while it
     // grows into a larger buffer. A file that grew meanwhile is read to its end.
-    content.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
+    const std::size_t expected = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), count));
+    content.resize(expected);
+    std::size_t size = 0;
     char probe[64 * 1024];
     for (;;) {
-        ssize_t n;
-        if (done < content.size()) {
-            n = ::read(fd.get(), content.data() + done, content.size() - done);
-        } else {
-            n = ::read(fd.get(), probe, sizeof probe);
-            if (n > 0) {
-                if (done + static_cast<std::size_t>(n) > limit) {
-                    if (size) *size = done + static_cast<std::size_t>(n);
-                    content.clear();
-                    content.shrink_to_fit();
-                    return EFBIG;
-                }
-                content.append(probe, static_cast<std::size_t>(n));
-            }
-        }
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = LastError();
+        if (size > limit) {
+            if (found) *found = size;
             content.clear();
-            return error;
+            content.shrink_to_fit();
+            return EFBIG;
+        }
+        if (size == count) break;
+        std::size_t n = 0;
+        share::Result read;
+        if (size < expected) {
+            read = reader->Read(content.data() + size, expected - size, n);
+        } else {
+            read = reader->Read(probe, std::min(count - size, sizeof probe), n);
+            if (read.ok()) content.append(probe, n);
+        }
+        if (!read.ok()) {
+            content.clear();
+            return Told(share, read);
         }
         if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+        size += n;
     }
-    content.resize(done);
-    if (size) *size = done;
+    content.resize(size);
+    if (found) *found = size;
     return 0;
+}
+
+}  // namespace
+
+int CopyFileNoReplace(const std::string& from, const std::string& to) {
+    return Served("CopyFileNoReplace", to,
+                  [&] { return CopyFile(from, to, share::Placing::Exclusive, 0, true); });
+}
+
+int PlaceFileNoReplace(const std::string& from, const std::string& to) {
+    return Served("PlaceFileNoReplace", to,
+                  [&] { return CopyFile(from, to, share::Placing::NotReplacing, 0666, false); });
 }
 
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit,
                   std::uint64_t* size) {
-    return Served("ReadWholeFile", path,
-                  [&] { return ReadWholeFileHere(path, content, limit, size); });
+    return Served("ReadWholeFile", path, [&] {
+        return ReadContent(path, content, static_cast<std::size_t>(-1), limit, size);
+    });
 }
 
 int ReadFileStart(const std::string& path, std::size_t count, std::string& content) {
-    if (const std::string local = LocalPath(path); IsSmbPath(local))
-        return smb::ReadFileStart(local, count, content);
-    content.clear();
-    Fd fd;
-    struct stat st {};
-    if (const int error = OpenRegularFile(path, fd, st)) return error;
-    content.resize(count);
-    std::size_t size = 0;
-    while (size < count) {
-        const ssize_t n = ::read(fd.get(), content.data() + size, count - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = LastError();
-            content.clear();
-            return error;
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    content.resize(size);
-    return 0;
+    return ReadContent(path, content, count, static_cast<std::size_t>(-1), nullptr);
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
-    const std::string local = LocalPath(path);
+    auto [local, share] = PlaceOf(path);
     struct stat st {};
-    const int error = IsSmbPath(local) ? smb::Stat(local, st)
-                                       : (::stat(local.c_str(), &st) == 0 ? 0 : LastError());
-    if (error) return std::nullopt;
+    if (Told(share, share.Stat(local, st))) return std::nullopt;
+    // Of the file a link leads to (only a local folder shows links).
+    if (S_ISLNK(st.st_mode) && ::stat(local.c_str(), &st) != 0) return std::nullopt;
     return FileStamp{
         static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 int WriteFileAtomic(const std::string& path, const std::string& content, bool flush) {
-    std::string target = LocalPath(path);
-    if (IsSmbPath(target)) return smb::WriteFileAtomic(target, content);
-    if (target.empty()) return ENOENT;
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link.
-        target = RealPath(target);
-        if (target.empty()) return LastError();
-    }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return LastError();
-    if (exists) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (!S_ISREG(st.st_mode)) return EINVAL;
-        // A rename would replace even a read-only file; refuse as a write would.
-        if ((st.st_mode & 0222) == 0) return EACCES;
-        if (::access(target.c_str(), W_OK) != 0) return LastError();
-    }
-
-    std::string temp;
-    Fd out(OpenTempBeside(target, 0666, temp));
-    if (!out.valid()) {
-        const int error = LastError();
-        return exists ? WriteInPlace(target, content, flush) : error;
-    }
-    if (exists) {
-        ::fchmod(out.get(), st.st_mode & 07777);
-        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-            ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
-            // Only root can give the file back to its owner; the content matters more.
-        }
-    }
-    int error = WriteAll(out.get(), content.data(), content.size());
-    if (!error && flush && ::fsync(out.get()) != 0) error = LastError();
-    if (!error) error = out.Close();
-    if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = LastError();
-    if (error) ::unlink(temp.c_str());
-    return error;
+    const auto [local, share] = PlaceOf(path);
+    return Told(share, share.WriteAtomic(local, content, flush));
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
-    const std::string source = LocalPath(from), target = LocalPath(to);
-    if (IsSmbPath(source) && IsSmbPath(target)) return smb::RenameNoReplace(source, target);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
-    // The file system cannot rename without replacing: a second name, then the old one goes.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-        ::unlink(source.c_str());  // the file is in place either way
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return LastError();
-    // Neither (e.g. a share without links): look, then rename. The gap between the two
-    // is the one case where a file appearing at that moment could be replaced.
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) return EEXIST;
-    if (errno != ENOENT) return LastError();
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : LastError();
+    const auto [source, share] = PlaceOf(from);
+    const auto [target, other] = PlaceOf(to);
+    if (&share != &other) return EXDEV;
+    return Told(share, share.RenameNoReplace(source, target));
 }
 
 bool HoldsControlCharacter(std::string_view text) {
@@ -951,10 +756,12 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
              CopyObserver* observer, CopyFailure* failure) {
     TreeCopier copier(observer, false);
     CopyFailure own;  // a failure found here rather than by the copier
+    const std::string target = LocalPath(targetFolder);
+    share::Share& share = share::ShareFor(target);
+    share::Result made;
     const int error = [&] {
-        const std::string target = LocalPath(targetFolder);
         if (target.empty()) return ENOENT;
-        copier.ToShare(IsSmbPath(target));
+        copier.Into(share);
         for (const std::string& source : sources) {
             const std::string local = LocalPath(source);
             const std::string name = SourceName(local);
@@ -965,11 +772,8 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
             if (const int error = copier.Scan(local, Joined(target, name))) return error;
         }
 
-        if (IsSmbPath(target)) {
-            if (const int error = smb::MakeFolder(target)) return error;
-            return copier.Run();
-        }
-        // Like the shell, refuse to copy a folder into itself.
+        // Like the shell, refuse to copy a folder into itself (only a local
+        // target has a real path to compare).
         std::string realTarget = RealPath(target);
         if (realTarget.empty()) {
             const std::string parent = RealPath(Dirname(target));
@@ -981,9 +785,11 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
                 return EINVAL;
             }
 
-        if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+        made = share.MakeFolder(target);
+        if (!made.ok() && made.error() != EEXIST) return made.error();
         struct stat st {};
-        if (::stat(target.c_str(), &st) != 0) return LastError();
+        made = share.Stat(target, st);
+        if (!made.ok()) return made.error();
         if (!S_ISDIR(st.st_mode)) return ENOTDIR;
         return copier.Run();
     }();
@@ -991,6 +797,7 @@ int CopyTree(const std::vector<std::string>& sources, const std::string& targetF
         *failure = !error || error == ECANCELED ? CopyFailure{}
                    : own.reason.empty()         ? copier.Failure()
                                                 : own;
+    Told(share, {error, made.ok() ? copier.Refusal() : made.why()});
     return error;
 }
 

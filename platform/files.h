@@ -29,11 +29,11 @@ class FileFault {
 void SetFileFault(FileFault* fault);
 
 // 0 on success, kErrorAlreadyExists when the entry exists, else the system's error number.
-int CreateFolder(const std::string& path);
+[[nodiscard]] int CreateFolder(const std::string& path);
 // Removes an empty folder; 0 or the error number.
-int RemoveFolder(const std::string& path);
+[[nodiscard]] int RemoveFolder(const std::string& path);
 // Deletes a folder and everything below it; 0 or the error number.
-int DeleteTree(const std::string& path);
+[[nodiscard]] int DeleteTree(const std::string& path);
 
 // Whether an entry of that name exists (a link that leads nowhere too).
 bool EntryExists(const std::string& path);
@@ -63,34 +63,35 @@ class HeldTempFile {
 // Makes a new file holding content, never over an existing entry (created
 // exclusively, on a share too). 0, EEXIST when the name is taken, or the error
 // number; a file that could not be written whole is removed again.
-int CreateFileExclusive(const std::string& path, const std::string& content);
+[[nodiscard]] int CreateFileExclusive(const std::string& path, const std::string& content);
 
 // Removes a file (not a folder). 0 or the error number.
-int RemoveFile(const std::string& path);
+[[nodiscard]] int RemoveFile(const std::string& path);
 
 struct FolderEntry {
     std::string name;
     bool folder = false;
 };
 // The entries of a folder, without "." and "..". 0 or the error number.
-int ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+[[nodiscard]] int ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
 
 // When the entry was last changed, in seconds since the epoch. 0 or the error number.
-int ModificationTime(const std::string& path, std::time_t& mtime);
+[[nodiscard]] int ModificationTime(const std::string& path, std::time_t& mtime);
 
 // Copies a file, never over an existing target (the target is created exclusively).
 // 0 or the error number.
-int CopyFileNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] int CopyFileNoReplace(const std::string& from, const std::string& to);
 
 // Reads a whole regular file (anything else, e.g. a folder or a pipe, is refused
 // with EISDIR or EINVAL instead of blocking). 0 or the error number; EFBIG,
 // with nothing kept, for a file longer than limit bytes. size, when given,
 // receives the file's length as found, also when it was too long.
-int ReadWholeFile(const std::string& path, std::string& content,
-                  std::size_t limit = static_cast<std::size_t>(-1), std::uint64_t* size = nullptr);
+[[nodiscard]] int ReadWholeFile(const std::string& path, std::string& content,
+                                std::size_t limit = static_cast<std::size_t>(-1),
+                                std::uint64_t* size = nullptr);
 // Reads at most count bytes from the start of a regular file, with the same
 // refusals. 0 or the error number; content holds what was read.
-int ReadFileStart(const std::string& path, std::size_t count, std::string& content);
+[[nodiscard]] int ReadFileStart(const std::string& path, std::size_t count, std::string& content);
 
 // One version of a file: two equal stamps of the same path mean it was not
 // replaced or rewritten in between (same file, length and modification time).
@@ -110,20 +111,21 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // its target; a file without any write permission is refused (EACCES), as a
 // read-only file is. flush waits until the content is on the disk before the
 // rename (about 10 ms), so that not even a power cut leaves an empty file.
-int WriteFileAtomic(const std::string& path, const std::string& content, bool flush = true);
+[[nodiscard]] int WriteFileAtomic(const std::string& path, const std::string& content,
+                                  bool flush = true);
 
 // Places a finished file under a new name without ever replacing an existing
 // one: a rename that refuses to replace, else a link and then removal of the
 // old name, else (a file system with neither, e.g. some shares) a look for the
 // name and then a rename. 0 or the error number (EEXIST when the name is taken).
-int RenameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] int RenameNoReplace(const std::string& from, const std::string& to);
 
 // Puts a copy of from at to for a reader that takes to as soon as it appears:
 // the copy is made under a hidden name of its own beside to, then renamed to
 // to, never over an existing file. The new file has the ordinary mode of a new
 // file (0666 less the umask). Whatever fails, no temporary file is left.
 // 0, EEXIST when to exists, or the error number.
-int PlaceFileNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] int PlaceFileNoReplace(const std::string& from, const std::string& to);
 
 struct CopyProgress {
     std::uint64_t bytesDone = 0, bytesTotal = 0;
@@ -185,8 +187,8 @@ std::string ShareUnfitName(std::string_view name);
 // created. ConfirmReplace is given the local path of the target file. observer may be null (no
 // progress, existing targets are not replaced: a failure). failure, when given, receives the entry
 // and reason of any failure but a cancel.
-int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
-             CopyObserver* observer, CopyFailure* failure = nullptr);
+[[nodiscard]] int CopyTree(const std::vector<std::string>& sources, const std::string& targetFolder,
+                           CopyObserver* observer, CopyFailure* failure = nullptr);
 
 // Bytes of the files CopyTree would copy from source. The walk goes on past
 // entries that would stop a copy: they count as nothing, but for an unreadable

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -96,10 +97,15 @@ class FolderNetwork : public Network {
     }
 };
 
+std::atomic<Network*> gSmbNetwork{nullptr};
+
 }  // namespace
 
+void UseSmbNetwork(Network* network) { gSmbNetwork.store(network, std::memory_order_release); }
+
 Network& LocalNetwork() {
-    if (SmbChosen()) return SmbNetwork();
+    if (SmbChosen())
+        if (Network* smb = gSmbNetwork.load(std::memory_order_acquire)) return *smb;
     static FolderNetwork network;
     return network;
 }

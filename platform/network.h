@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "share/share.h"
+
 namespace varnix::platform {
 
 enum class EnumResult { Ok, MoreData, Error };
@@ -18,6 +20,10 @@ class Network {
     // After EnumerateMachines() gave Error: where the machines were looked
     // for and how to give some, for the user; empty when there is nothing to add.
     virtual std::string EnumerationProblem() { return {}; }
+    // Why the last probe since EnumerateMachines() that found no share where
+    // one may be found none (a machine speaking only SMB1), for the search's
+    // message; probes run on threads of their own.
+    virtual share::Refusal ProbeRefusal() { return {}; }
 };
 
 // Machines are the folders of the network root (links to folders too; names
@@ -26,6 +32,11 @@ class Network {
 // read is Error. A share exists when <root>/machine/share is a folder; "no such
 // entry" (also a machine or share that is a file) is NoSuchShare, any other
 // failure, and a name that is not one plain path component, OtherError.
+// While SMB is chosen, the one UseSmbNetwork() gave, where one was.
 Network& LocalNetwork();
+
+// The machines and shares over SMB of a program that reaches them so
+// (share/smb gives it as the program starts).
+void UseSmbNetwork(Network* network);
 
 }  // namespace varnix::platform

@@ -38,13 +38,13 @@ std::string ViewerProgram();
 // opened the address and the next is tried; when all fail so, 31 (2 when
 // xdg-open said the file does not exist). One still running then counts as
 // success: browsers stay for as long as they show the page.
-int OpenAddress(const std::string& address);
+[[nodiscard]] int OpenAddress(const std::string& address);
 
 // Starts args[0] (found through PATH when it has no "/") with args, without
 // waiting for it, in a process group of its own, its standard input from
 // /dev/null and no descriptor of this process but standard output and error.
 // 0, or the error number of the start.
-int StartProgram(const std::vector<std::string>& args);
+[[nodiscard]] int StartProgram(const std::vector<std::string>& args);
 
 // The label designer is the command in $VARNIX_LABEL_DESIGNER (its words split
 // at blanks, the first the program, found through PATH when it has no "/").
@@ -52,6 +52,6 @@ int StartProgram(const std::vector<std::string>& args);
 bool LabelDesignerInstalled();
 // Starts the label designer without waiting for it. 0, or the error number of
 // the start (ENOENT when none is set).
-int StartLabelDesigner();
+[[nodiscard]] int StartLabelDesigner();
 
 }  // namespace varnix::platform

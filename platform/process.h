@@ -24,9 +24,9 @@ bool Interrupted();
 // copies of a log on a share shown to a viewer (kViewerCopyPrefix) older than
 // viewAge (a viewer reads them when it starts; an editor left open on one may
 // still show it). Anything else is left alone. Returns how many were removed.
-int RemoveStaleTemporaries(const std::string& settingsPath,
-                           std::chrono::seconds settingsAge = std::chrono::minutes(10),
-                           std::chrono::seconds requestAge = std::chrono::minutes(1),
-                           std::chrono::seconds viewAge = std::chrono::minutes(30));
+[[nodiscard]] int RemoveStaleTemporaries(
+    const std::string& settingsPath, std::chrono::seconds settingsAge = std::chrono::minutes(10),
+    std::chrono::seconds requestAge = std::chrono::minutes(1),
+    std::chrono::seconds viewAge = std::chrono::minutes(30));
 
 }  // namespace varnix::platform

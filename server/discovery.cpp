@@ -113,6 +113,8 @@ ServerSearch FindServers(std::size_t capacity, int retries, platform::Network& n
         }
         search.servers.push_back("\\\\" + machine);
     }
+    // Why none answered where one may have, for the message of an empty search.
+    if (search.servers.empty()) share::SetThreadRefusal(network.ProbeRefusal());
     return search;
 }
 

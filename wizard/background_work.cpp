@@ -16,6 +16,7 @@
 #include "job/request.h"
 #include "job/text_format.h"
 #include "res/system_text.h"
+#include "share/share.h"
 
 namespace varnix {
 
@@ -243,8 +244,13 @@ bool BackgroundWork::CopyReporter::ConfirmReplace(const std::string& target) {
 
 Answer BackgroundWork::MarshalledUi::Message(const std::string& text, const std::string& caption,
                                              Buttons buttons) {
+    // Why a share refused the work's access goes with its message.
     return owner_.Ask<Answer>(
-        [&](platform::UserInterface& ui) { return ui.Message(text, caption, buttons); }, false);
+        [&, why = share::ThreadRefusal()](platform::UserInterface& ui) {
+            share::CarriedRefusal carried(why);
+            return ui.Message(text, caption, buttons);
+        },
+        false);
 }
 
 std::optional<std::string> BackgroundWork::MarshalledUi::OpenFileName(const std::string& title,

@@ -694,7 +694,7 @@ TEST(ProfileBadInput, FileReplacedWhileRead) {
     ASSERT_EQ(WriteFileAtomic(path, one), 0);
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 0; i < 60; ++i) WriteFileAtomic(path, i % 2 ? one : two, false);
+        for (int i = 0; i < 60; ++i) EXPECT_EQ(WriteFileAtomic(path, i % 2 ? one : two, false), 0);
         done = true;
     });
     int reads = 0;

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyring.h"
+#include "platform/files.h"
 #include "platform/network.h"
-#include "platform/smb.h"
+#include "share/smb/keyring.h"
+#include "share/smb/smb.h"
 
 namespace varnix::platform {
 namespace {
@@ -23,6 +24,12 @@ const char* Env(const char* name) {
 
 // The job share of the test's Samba server, which refuses guests.
 constexpr const char* kShare = "smb://127.0.0.1/VarnixJobsNW";
+
+// Looks at an entry as the file services do; 0 or the error number.
+int Look(const std::string& path) {
+    std::time_t changed = 0;
+    return ModificationTime(path, changed);
+}
 
 struct Asked {
     std::vector<std::string> shares, problems;
@@ -51,26 +58,24 @@ TEST_F(SmbShareAsks, ProbeNeverAsksAndAGivenPasswordOpensTheShareAskingOnce) {
     EXPECT_EQ(SmbNetwork().Probe("127.0.0.1", "VarnixJobsNW"), ProbeResult::Shared);
     EXPECT_TRUE(asked.shares.empty());
 
-    struct stat st {};
-    EXPECT_EQ(smb::Stat(kShare, st), 0);
+    EXPECT_EQ(Look(kShare), 0);
     ASSERT_EQ(asked.shares, std::vector<std::string>{"127.0.0.1/VarnixJobsNW"});
     EXPECT_NE(asked.problems[0].find("refused access to a guest"), std::string::npos)
         << asked.problems[0];
-    std::vector<std::pair<std::string, bool>> entries;
-    EXPECT_EQ(smb::ListFolder(kShare, entries), 0);
-    EXPECT_EQ(smb::Stat(std::string(kShare) + "/Log", st), 0);
+    std::vector<FolderEntry> entries;
+    EXPECT_EQ(ListFolder(kShare, entries), 0);
+    EXPECT_EQ(Look(std::string(kShare) + "/Log"), 0);
     EXPECT_EQ(asked.shares.size(), 1u) << "asked again";
 }
 
 TEST_F(SmbShareAsks, ACancelledQuestionIsNotAskedAgainInTheRun) {
     Asked asked;
     AskWith(asked, std::nullopt);
-    struct stat st {};
-    EXPECT_EQ(smb::Stat(kShare, st), EACCES);
+    EXPECT_EQ(Look(kShare), EACCES);
     EXPECT_EQ(asked.shares.size(), 1u);
     EXPECT_TRUE(SmbPasswordDeclined("127.0.0.1/varnixjobsnw"));
     EXPECT_EQ(SmbAccessProblemShare(), "127.0.0.1/VarnixJobsNW");
-    EXPECT_EQ(smb::Stat(std::string(kShare) + "/Log", st), EACCES);
+    EXPECT_EQ(Look(std::string(kShare) + "/Log"), EACCES);
     EXPECT_EQ(asked.shares.size(), 1u) << "asked again";
     EXPECT_NE(SmbAccessProblem().find("refused access to a guest"), std::string::npos);
 }

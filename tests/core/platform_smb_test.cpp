@@ -15,7 +15,7 @@
 #include "platform/network.h"
 #include "platform/paths.h"
 #include "platform/secret.h"
-#include "platform/smb.h"
+#include "share/smb/smb.h"
 #include "temp_dir.h"
 
 namespace varnix::platform {

@@ -14,7 +14,8 @@
 
 #include "dialogs/smb_password_dlg.h"
 #include "helpers/modal_answer.h"
-#include "platform/keyring.h"
+#include "platform/files.h"
+#include "share/smb/keyring.h"
 
 using namespace varnix;
 using varnix::testing::ModalAnswer;
@@ -119,8 +120,8 @@ void SmbPasswordDialogTest::aShareReadOnAnotherThreadAsksOnTheWindowsThreadOnce(
         std::atomic<int> result{-1};
         QEventLoop loop;
         std::thread reader([&] {
-            struct stat st {};
-            result = platform::smb::Stat("smb://127.0.0.1/VarnixJobsNW", st);
+            std::time_t changed = 0;
+            result = platform::ModificationTime("smb://127.0.0.1/VarnixJobsNW", changed);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();

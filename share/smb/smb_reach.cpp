@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/fd.h"
-#include "platform/smb.h"
-#include "platform/smb_context.h"
+#include "share/smb/smb.h"
+#include "share/smb/smb_context.h"
 
 namespace varnix::platform::smb::internal {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/smb.h"
+#include "share/share.h"
+#include "share/smb/smb.h"
 
 // The library's state shared by the SMB file services and the share probe.
 // A context of the library is used by one thread at a time: each user of the
@@ -63,8 +64,11 @@ std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& u
 // Keeps the answer to the question for the share of url.
 void KeepShareCredentials(const std::string& url, SmbCredentials credentials);
 
-// Forgets why an earlier access was refused.
+// Forgets why an earlier access of this thread was refused.
 void AccessGranted();
+
+// Why the access this thread made was refused, taken for its result.
+share::Refusal TakeRefusal();
 
 // Records that the share of url refused the user's credentials, or with
 // writeRefused, that it let the user in and refused a write.
@@ -79,7 +83,7 @@ std::string ShareUrl(const std::string& url);
 // A server that let a request run out of time is not asked again until its
 // time-out has passed once more, so that cleaning up after it costs no
 // second wait for each entry. ETIMEDOUT while that lasts, else 0.
-int Unanswered(const std::string& url);
+[[nodiscard]] int Unanswered(const std::string& url);
 void MarkUnanswered(const std::string& url);
 
 // The port of $VARNIX_SMB_PORT, else 445.
@@ -106,6 +110,6 @@ bool SpeaksOnlySmb1(const std::string& url, int error);
 // something answered, else the error number.
 inline constexpr int kReachWaitMs = 1500;
 void StartReachChecks(const std::vector<std::string>& machines);
-int AwaitReach(const std::string& machine);
+[[nodiscard]] int AwaitReach(const std::string& machine);
 
 }  // namespace varnix::platform::smb::internal

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "platform/network.h"
-#include "platform/smb.h"
-#include "platform/smb_context.h"
+#include "share/smb/smb.h"
+#include "share/smb/smb_context.h"
 
 namespace varnix::platform {
 
@@ -75,6 +75,10 @@ class SmbShareNetwork : public Network {
     // The machines named by hand, then those that announce SMB. Error when
     // none are named and Avahi cannot be asked: the list has no source at all.
     EnumResult EnumerateMachines(std::vector<std::string>& names) override {
+        {
+            std::lock_guard lock(mutex_);
+            refusal_ = {};
+        }
         names = NamedMachines();
         const int waitMs = BrowseWaitMs();
         const auto announced =
@@ -126,9 +130,13 @@ class SmbShareNetwork : public Network {
         switch (smb::internal::AwaitReach(machine)) {
             case 0:
                 break;
-            case smb::internal::kOnlySmb1:
+            case smb::internal::kOnlySmb1: {
                 smb::internal::OnlySmb1(machine);
+                std::lock_guard lock(mutex_);
+                refusal_ = smb::internal::TakeRefusal();
+                share::SetThreadRefusal(refusal_);
                 return ProbeResult::NoSuchShare;  // nothing to ask again: it will not change
+            }
             case ECONNREFUSED:
             case EHOSTUNREACH:
             case ENETUNREACH:
@@ -136,7 +144,9 @@ class SmbShareNetwork : public Network {
             default:
                 return ProbeResult::OtherError;
         }
-        switch (smb::ProbeShare(machine, share)) {
+        const int error = smb::ProbeShare(machine, share);
+        share::SetThreadRefusal(smb::internal::TakeRefusal());
+        switch (error) {
             case 0:
             case EACCES:  // there, but not for a guest: picking it asks for a password
             case EPERM:
@@ -153,9 +163,15 @@ class SmbShareNetwork : public Network {
         }
     }
 
+    share::Refusal ProbeRefusal() override {
+        std::lock_guard lock(mutex_);
+        return refusal_;
+    }
+
   private:
     std::mutex mutex_;
     std::vector<std::string> listed_;  // by the last enumeration
+    share::Refusal refusal_;           // of a probe since the last enumeration
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/smb.h"
+#include "share/smb/smb.h"
 
 namespace varnix::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/keyring.h"
+#include "share/smb/keyring.h"
 
 #include <cstdlib>
 #include <mutex>

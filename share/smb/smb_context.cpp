@@ -1,4 +1,4 @@
-#include "platform/smb_context.h"
+#include "share/smb/smb_context.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,11 +16,12 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/fd.h"
-#include "platform/keyring.h"
 #include "platform/paths.h"
-#include "platform/smb.h"
+#include "share/smb/keyring.h"
+#include "share/smb/smb.h"
 
 namespace varnix::platform {
 
@@ -48,27 +49,24 @@ struct State {
     std::map<std::string, std::chrono::steady_clock::time_point> unanswered;
 };
 
-// Why the last access was refused; guarded on its own, so that a window asking
-// for it never waits for a copy that holds the library.
-struct Problem {
+// Shares whose question was cancelled in this run (ShareKey); guarded on its
+// own, so that a window asking never waits for a copy that holds the library.
+struct Declined {
     std::mutex mutex;
-    std::string text;
-    std::string share;               // "NAME/SHARE" of the share that refused
-    bool password = true;            // whether a user name and password may help
-    std::set<std::string> declined;  // shares whose question was cancelled (ShareKey)
+    std::set<std::string> shares;
 };
 
-Problem& TheProblem() {
-    static Problem problem;
-    return problem;
+Declined& TheDeclined() {
+    static Declined declined;
+    return declined;
 }
 
+// Why the access this thread is making was refused: it goes out with the
+// call's result (smb::internal::TakeRefusal).
+thread_local share::Refusal tRefusal;
+
 void SetProblem(std::string text, std::string share = {}, bool password = true) {
-    Problem& problem = TheProblem();
-    std::lock_guard lock(problem.mutex);
-    problem.text = std::move(text);
-    problem.share = std::move(share);
-    problem.password = password;
+    tRefusal = {std::move(text), std::move(share), password};
 }
 
 State& TheState() {
@@ -336,113 +334,13 @@ std::optional<SmbCredentials> UserCredentials(State& state, const std::string& u
 
 }  // namespace
 
-bool IsSmbPath(std::string_view local) {
-    return local.size() > 6 && local.substr(0, 6) == "smb://";
-}
-
-bool SmbChosen() {
-    std::string root = NetworkRoot();
-    while (root.size() > 6 && root.back() == '/') root.pop_back();
-    return Lower(root) == "smb://";
-}
-
-std::string SmbCredentialsPath() { return ConfigFolder() + "smb-credentials"; }
-
-std::optional<SmbCredentials> ParseSmbCredentials(std::string_view content, const std::string& path,
-                                                  std::string& problem) {
-    problem.clear();
-    const auto trim = [](std::string_view text) {
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        return text;
-    };
-    SmbCredentials credentials;
-    // Looked at in place: a line of the file is never copied, the password
-    // only into its Secret.
-    while (!content.empty()) {
-        const std::size_t end = std::min(content.find('\n'), content.size());
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(std::min(end + 1, content.size()));
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string key = Lower(std::string(trim(line.substr(0, equals))));
-        const std::string_view value = line.substr(equals + 1);
-        if (key == "username" || key == "user")
-            credentials.user = std::string(value);
-        else if (key == "password" || key == "pass")
-            credentials.password.Assign(value);
-        else if (key == "domain")
-            credentials.domain = std::string(value);
-    }
-    // "user@domain" and "domain\user" name the domain too, as the mount tools take them.
-    if (credentials.domain.empty()) {
-        if (const std::size_t slash = credentials.user.find_first_of("\\/");
-            slash != std::string::npos) {
-            credentials.domain = credentials.user.substr(0, slash);
-            credentials.user.erase(0, slash + 1);
-        }
-    }
-    if (credentials.user.empty()) {
-        problem = "the credentials file " + path + " names no user (a username= line)";
-        return std::nullopt;
-    }
-    return credentials;
-}
-
-std::optional<SmbCredentials> ReadSmbCredentialsFile(const std::string& path,
-                                                     std::string& problem) {
-    problem.clear();
-    // Opened before it is looked at, so that what is judged is what is read;
-    // never waiting on a pipe put in its place.
-    internal::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        if (errno != ENOENT) problem = "cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        problem = path + " is not a file";
-        return std::nullopt;
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        problem = "the credentials file " + path +
-                  " is not used: others may read it (it must belong to you, mode 0600 or 0400)";
-        return std::nullopt;
-    }
-    constexpr std::size_t kMostRead = 64 * 1024;  // a few lines; anything far bigger is not one
-    Secret content;
-    char block[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            WipeMemory(block, sizeof block);
-            problem = "cannot read " + path + ": " + std::strerror(error);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        content.Append(std::string_view(block, static_cast<std::size_t>(n)));
-        if (content.size() > kMostRead) {
-            WipeMemory(block, sizeof block);
-            problem = "the credentials file " + path + " is not used: it is larger than " +
-                      std::to_string(kMostRead / 1024) + " KiB";
-            return std::nullopt;
-        }
-    }
-    WipeMemory(block, sizeof block);
-    return ParseSmbCredentials(content.view(), path, problem);
-}
-
 void SetSmbCredentials(std::optional<SmbCredentials> credentials) {
     std::lock_guard lock(StateMutex());
     State& state = TheState();
     state.given = std::move(credentials);
     state.shareCredentials.clear();
     DropUserContext(state);
-    SetProblem({});
+    share::SetThreadRefusal({});
 }
 
 void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials) {
@@ -451,7 +349,7 @@ void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials
     // The library asks for them at its next connection to the share; a
     // context left in place keeps the files open on it usable.
     state.shareCredentials[Lower(share)] = std::move(credentials);
-    SetProblem({});
+    share::SetThreadRefusal({});
 }
 
 void SetSmbPasswordAsker(SmbPasswordAsker asker) {
@@ -460,27 +358,9 @@ void SetSmbPasswordAsker(SmbPasswordAsker asker) {
 }
 
 bool SmbPasswordDeclined(const std::string& share) {
-    Problem& problem = TheProblem();
-    std::lock_guard lock(problem.mutex);
-    return problem.declined.count(Lower(share)) > 0;
-}
-
-std::string SmbAccessProblemShare() {
-    Problem& problem = TheProblem();
-    std::lock_guard lock(problem.mutex);
-    return problem.share;
-}
-
-bool SmbAccessProblemAsksPassword() {
-    Problem& problem = TheProblem();
-    std::lock_guard lock(problem.mutex);
-    return !problem.text.empty() && problem.password;
-}
-
-std::string SmbAccessProblem() {
-    Problem& problem = TheProblem();
-    std::lock_guard lock(problem.mutex);
-    return problem.text;
+    Declined& declined = TheDeclined();
+    std::lock_guard lock(declined.mutex);
+    return declined.shares.count(Lower(share)) > 0;
 }
 
 int SmbTimeoutSeconds() { return EnvNumber("VARNIX_SMB_TIMEOUT", 30, 1, 24 * 3600); }
@@ -624,6 +504,8 @@ bool TryUser(const std::string& url, bool writeRefused) {
 
 void AccessGranted() { SetProblem({}); }
 
+share::Refusal TakeRefusal() { return std::exchange(tRefusal, {}); }
+
 void UserRefused(const std::string& url, bool writeRefused) {
     std::lock_guard lock(StateMutex());
     State& state = TheState();
@@ -646,18 +528,12 @@ std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& u
     std::lock_guard lock(StateMutex());
     State& state = TheState();
     if (!state.asker || !state.asked.insert(ShareKey(url)).second) return {};
-    std::string problem;
-    {
-        Problem& last = TheProblem();
-        std::lock_guard own(last.mutex);
-        problem = last.text;
-    }
-    return [asker = state.asker, share = ShareOf(url), problem] {
+    return [asker = state.asker, share = ShareOf(url), problem = tRefusal.text] {
         auto answer = asker(share, problem);
         if (!answer) {
-            Problem& last = TheProblem();
-            std::lock_guard lock(last.mutex);
-            last.declined.insert(Lower(share));
+            Declined& declined = TheDeclined();
+            std::lock_guard lock(declined.mutex);
+            declined.shares.insert(Lower(share));
         }
         return answer;
     };

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,9 @@
 #include <vector>
 
 #include "platform/fd.h"
-#include "platform/smb.h"
-#include "platform/smb_context.h"
+#include "platform/files.h"
+#include "share/smb/smb.h"
+#include "share/smb/smb_context.h"
 #include "platform/temp_name.h"
 
 namespace varnix::platform::smb {
@@ -266,84 +268,6 @@ int OpenTempBeside(const std::string& url, SmbFile& file, std::string& name) {
 
 constexpr std::size_t kChunk = 4u << 20;
 
-// Either side of a copy: a local file or one on a share.
-class AnyFile {
-  public:
-    int Open(const std::string& path, int flags, mode_t mode) {
-        if (IsSmbPath(path)) {
-            smb_ = std::make_unique<SmbFile>();
-            return smb_->Open(SmbUrl(path), flags, mode);
-        }
-        fd_ = platform::internal::Fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
-        return fd_.valid() ? 0 : platform::internal::LastError();
-    }
-    int Stat(struct stat& st) {
-        if (smb_) return smb_->Stat(st);
-        return ::fstat(fd_.get(), &st) == 0 ? 0 : platform::internal::LastError();
-    }
-    ssize_t Read(char* buffer, std::size_t size, int& error) {
-        if (smb_) return smb_->Read(buffer, size, error);
-        for (;;) {
-            const ssize_t n = ::read(fd_.get(), buffer, size);
-            if (n >= 0 || errno != EINTR) {
-                if (n < 0) error = platform::internal::LastError();
-                return n;
-            }
-        }
-    }
-    int Write(const char* data, std::size_t size) {
-        if (smb_) return smb_->WriteAll(data, size);
-        return platform::internal::WriteAll(fd_.get(), data, size);
-    }
-    int Close() { return smb_ ? smb_->Close() : fd_.Close(); }
-    // The descriptor of a local file, else -1.
-    int LocalFd() const { return smb_ ? -1 : fd_.get(); }
-
-  private:
-    std::unique_ptr<SmbFile> smb_;
-    platform::internal::Fd fd_;
-};
-
-int Remove(const std::string& path) {
-    if (IsSmbPath(path)) return Unlink(SmbUrl(path));
-    return ::unlink(path.c_str()) == 0 ? 0 : platform::internal::LastError();
-}
-
-// Opens a source that must be a plain file; 0 or the error number.
-int OpenSource(const std::string& path, AnyFile& in, struct stat& st) {
-    if (IsSmbPath(path)) {
-        // The library opens a folder as a listing: ask first.
-        if (const int error = StatUrl(SmbUrl(path), st)) return error;
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-    }
-    if (const int error = in.Open(path, O_RDONLY | O_NONBLOCK, 0)) return error;
-    if (const int error = in.Stat(st)) return error;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    return 0;
-}
-
-// Reads in to its end and hands each piece to write; onChunk as CopyLocalFile's.
-int Pump(AnyFile& in, const std::function<int(const char*, std::size_t)>& write,
-         const std::function<bool(std::uint64_t)>& onChunk) {
-    const auto buffer = std::make_unique<char[]>(kChunk);
-    for (;;) {
-        int error = 0;
-        const ssize_t n = in.Read(buffer.get(), kChunk, error);
-        if (n < 0) return error;
-        if (n == 0) return 0;
-        if (const int writeError = write(buffer.get(), static_cast<std::size_t>(n)))
-            return writeError;
-        if (onChunk && !onChunk(static_cast<std::uint64_t>(n))) return ECANCELED;
-    }
-}
-
-int PumpInto(AnyFile& in, SmbFile& out, const std::function<bool(std::uint64_t)>& onChunk) {
-    return Pump(
-        in, [&out](const char* data, std::size_t size) { return out.WriteAll(data, size); },
-        onChunk);
-}
-
 // A file of at least this size is written in pieces by several connections
 // at once: the library has one write in flight per file handle, so one
 // handle waits a round trip for each piece.
@@ -444,86 +368,8 @@ int RenameNoReplaceUrl(const std::string& source, const std::string& target) {
     return RenameReplacing(source, target);
 }
 
-int ReadContent(const std::string& url, std::string& content, std::size_t count, std::size_t limit,
-                std::uint64_t* found = nullptr) {
-    content.clear();
-    AnyFile in;
-    struct stat st {};
-    if (const int error = OpenSource(url, in, st)) return error;
-    if (found) *found = static_cast<std::uint64_t>(st.st_size);
-    if (static_cast<std::uintmax_t>(st.st_size) > limit) return EFBIG;
-    // One buffer of the length found, not one that doubles as it grows; what
-    // a file that grew meanwhile holds beyond it comes in small pieces.
-    const std::size_t expected = static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), count));
-    content.resize(expected);
-    std::size_t size = 0;
-    char probe[64 * 1024];
-    for (;;) {
-        if (size > limit) {
-            if (found) *found = size;
-            content.clear();
-            return EFBIG;
-        }
-        if (size == count) break;
-        int error = 0;
-        ssize_t n;
-        if (size < expected) {
-            n = in.Read(content.data() + size, std::min(expected - size, kChunk), error);
-        } else {
-            n = in.Read(probe, std::min(count - size, sizeof probe), error);
-            if (n > 0) content.append(probe, static_cast<std::size_t>(n));
-        }
-        if (n < 0) {
-            content.clear();
-            return error;
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    content.resize(size);
-    if (found) *found = size;
-    return 0;
-}
-
-}  // namespace
-
-int Stat(const std::string& url, struct stat& st) { return StatUrl(SmbUrl(url), st); }
-
-int CreateFileExclusive(const std::string& url, const std::string& content) {
-    const std::string target = SmbUrl(url);
-    SmbFile out;
-    if (const int error = out.Open(target, O_WRONLY | O_CREAT | O_EXCL, 0666)) return error;
-    int error = out.WriteAll(content.data(), content.size());
-    if (const int closeError = out.Close(); !error) error = closeError;
-    if (error) Unlink(target);
-    return error;
-}
-
-int RemoveFile(const std::string& url) { return Unlink(SmbUrl(url)); }
-
-int ListFolder(const std::string& url, std::vector<std::pair<std::string, bool>>& entries) {
-    std::vector<Listed> listed;
-    const int error = List(SmbUrl(url), listed);
-    entries.clear();
-    for (Listed& entry : listed) entries.emplace_back(std::move(entry.name), entry.folder);
-    return error;
-}
-
-int CreateFolder(const std::string& url) { return Mkdir(SmbUrl(url)); }
-
-int MakeFolder(const std::string& url) {
-    const int error = Mkdir(SmbUrl(url));
-    if (error != EEXIST) return error;
-    struct stat st {};
-    if (StatUrl(SmbUrl(url), st) != 0) return error;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;  // an existing folder is merged into
-}
-
-int RemoveFolder(const std::string& url) { return Rmdir(SmbUrl(url)); }
-
-int DeleteTree(const std::string& url) {
-    const std::string target = SmbUrl(url);
+int DeleteTree(const std::string& path) {
+    const std::string target = SmbUrl(path);
     struct stat st {};
     if (const int error = StatUrl(target, st)) return error;
     if (!S_ISDIR(st.st_mode)) return Unlink(target);
@@ -531,7 +377,7 @@ int DeleteTree(const std::string& url) {
     if (const int error = List(target, entries)) return error;
     int first = 0;
     for (const Listed& entry : entries) {
-        const std::string child = url + "/" + entry.name;
+        const std::string child = path + "/" + entry.name;
         const int error = entry.folder ? DeleteTree(child) : Unlink(SmbUrl(child));
         if (error == ETIMEDOUT) return error;  // nothing more will be answered
         if (!first) first = error;
@@ -540,93 +386,223 @@ int DeleteTree(const std::string& url) {
     return first ? first : error;
 }
 
-int CopyFileNoReplace(const std::string& from, const std::string& to) {
-    AnyFile in;
-    struct stat st {};
-    if (const int error = OpenSource(from, in, st)) return error;
-    AnyFile out;
-    if (const int error = out.Open(to, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777))
-        return error;
-    int error =
-        Pump(in, [&out](const char* data, std::size_t size) { return out.Write(data, size); }, {});
-    if (const int closeError = out.Close(); !error) error = closeError;
-    if (error) Remove(to);  // never leave half a copy
-    return error;
+// The result of a service that ended with error: with why the share refused
+// it, when it did.
+share::Result Told(int error) {
+    share::Refusal why = internal::TakeRefusal();
+    if (error == 0) return 0;
+    return {error, std::move(why)};
 }
 
-int CopyLocalFile(const std::string& from, const std::string& url, bool replace,
-                  const std::function<bool(std::uint64_t)>& onChunk) {
-    AnyFile in;
-    struct stat st {};
-    if (const int error = OpenSource(from, in, st)) return error;
-    const std::string target = SmbUrl(url);
-    auto out = std::make_unique<SmbFile>();
-    std::string written = target;
-    if (replace) {
-        // The old file stays whole until the new one is complete.
-        if (const int error = OpenTempBeside(target, *out, written)) return error;
-    } else if (const int error =
-                   out->Open(target, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777)) {
-        return error;
+// Runs op, its result told with why the share refused it.
+template <class Op>
+share::Result Told(Op op) {
+    internal::TakeRefusal();
+    return Told(op());
+}
+
+class SmbReader : public share::Reader {
+  public:
+    explicit SmbReader(std::unique_ptr<SmbFile> file) : file_(std::move(file)) {}
+    share::Result Read(char* buffer, std::size_t size, std::size_t& count) override {
+        return Told([&] {
+            int error = 0;
+            const ssize_t n = file_->Read(buffer, size, error);
+            count = n > 0 ? static_cast<std::size_t>(n) : 0;
+            return n < 0 ? error : 0;
+        });
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    int error = in.LocalFd() >= 0 && size >= kPiecesFrom && internal::CallsRunAtOnce()
-                    ? PumpInPieces(in.LocalFd(), size, *out, written, onChunk)
-                    : PumpInto(in, *out, onChunk);
-    if (const int closeError = out->Close(); !error) error = closeError;
-    if (!error && replace) error = RenameReplacing(written, target);
-    if (error) Unlink(written);
-    return error;
-}
 
-int ReadWholeFile(const std::string& url, std::string& content, std::size_t limit,
-                  std::uint64_t* size) {
-    return ReadContent(url, content, static_cast<std::size_t>(-1), limit, size);
-}
+  private:
+    std::unique_ptr<SmbFile> file_;
+};
 
-int ReadFileStart(const std::string& url, std::size_t count, std::string& content) {
-    return ReadContent(url, content, count, static_cast<std::size_t>(-1));
-}
-
-int WriteFileAtomic(const std::string& url, const std::string& content) {
-    const std::string target = SmbUrl(url);
-    struct stat st {};
-    const int statError = StatUrl(target, st);
-    if (statError != 0 && statError != ENOENT) return statError;
-    if (statError == 0) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if ((st.st_mode & 0222) == 0) return EACCES;  // a rename would replace a read-only file
+class SmbWriter : public share::Writer {
+  public:
+    SmbWriter(std::unique_ptr<SmbFile> file, std::string written, std::string target,
+              share::Placing placing)
+        : file_(std::move(file)),
+          written_(std::move(written)),
+          target_(std::move(target)),
+          placing_(placing) {}
+    ~SmbWriter() override {
+        if (finished_) return;
+        file_->Close();
+        Unlink(written_);
     }
-    SmbFile out;
-    std::string temp;
-    if (const int error = OpenTempBeside(target, out, temp)) return error;
-    int error = out.WriteAll(content.data(), content.size());
-    if (const int closeError = out.Close(); !error) error = closeError;
-    if (!error) error = RenameReplacing(temp, target);
-    if (error) Unlink(temp);
-    return error;
-}
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    return RenameNoReplaceUrl(SmbUrl(from), SmbUrl(to));
-}
+    share::Result Write(std::string_view data) override {
+        return Told([&] { return file_->WriteAll(data.data(), data.size()); });
+    }
 
-int PlaceFileNoReplace(const std::string& from, const std::string& to) {
-    AnyFile in;
-    struct stat st {};
-    if (const int error = OpenSource(from, in, st)) return error;
-    const std::string target = SmbUrl(to);
-    struct stat existing {};
-    if (StatUrl(target, existing) == 0) return EEXIST;  // found before any copying
-    SmbFile out;
-    std::string temp;
-    if (const int error = OpenTempBeside(target, out, temp)) return error;
-    int error = PumpInto(in, out, {});
-    if (const int closeError = out.Close(); !error) error = closeError;
-    if (!error) error = RenameNoReplaceUrl(temp, target);
-    if (error) Unlink(temp);
-    return error;
-}
+    share::Result Pour(share::Reader& in, std::uint64_t size,
+                       const std::function<bool(std::uint64_t)>& onChunk) override {
+        internal::TakeRefusal();
+        if (in.LocalFd() >= 0 && size >= kPiecesFrom && internal::CallsRunAtOnce())
+            return Told(PumpInPieces(in.LocalFd(), size, *file_, written_, onChunk));
+        const auto buffer = std::make_unique<char[]>(kChunk);
+        for (;;) {
+            std::size_t n = 0;
+            if (share::Result read = in.Read(buffer.get(), kChunk, n); !read.ok()) return read;
+            if (n == 0) return 0;
+            if (const int error = file_->WriteAll(buffer.get(), n)) return Told(error);
+            if (onChunk && !onChunk(n)) return ECANCELED;
+        }
+    }
+
+    share::Result Finish(const timespec* mtime) override {
+        return Told([&] {
+            if (const int error = file_->Close()) return error;
+            if (placing_ == share::Placing::Replacing)
+                if (const int error = RenameReplacing(written_, target_)) return error;
+            if (placing_ == share::Placing::NotReplacing)
+                if (const int error = RenameNoReplaceUrl(written_, target_)) return error;
+            finished_ = true;
+            if (mtime) KeepTime(*mtime);
+            return 0;
+        });
+    }
+
+  private:
+    // A copy with a fresh time is still a good copy.
+    void KeepTime(const timespec& mtime) {
+        timeval times[2] = {};
+        ::gettimeofday(&times[0], nullptr);
+        times[1].tv_sec = mtime.tv_sec;
+        times[1].tv_usec = mtime.tv_nsec / 1000;
+        WithShare(target_, Access::Write, [&](SMBCCTX* context) {
+            return smbc_getFunctionUtimes(context)(context, target_.c_str(), times) == 0
+                       ? 0
+                       : Errno();
+        });
+        internal::TakeRefusal();
+    }
+
+    std::unique_ptr<SmbFile> file_;
+    std::string written_, target_;  // URLs
+    share::Placing placing_;
+    bool finished_ = false;
+};
+
+// Paths here are local paths of a share over SMB ("smb://NAME/SHARE/rest"),
+// made into the library's URLs.
+class SmbShare : public share::Share {
+  public:
+    share::Result Stat(const std::string& path, struct stat& st) override {
+        return Told([&] { return StatUrl(SmbUrl(path), st); });
+    }
+
+    share::Result List(const std::string& path, std::vector<share::Entry>& entries) override {
+        entries.clear();
+        return Told([&] {
+            std::vector<Listed> listed;
+            const int error = smb::List(SmbUrl(path), listed);
+            for (Listed& entry : listed) entries.push_back({std::move(entry.name), entry.folder});
+            return error;
+        });
+    }
+
+    share::Result MakeFolder(const std::string& path) override {
+        return Told([&] { return Mkdir(SmbUrl(path)); });
+    }
+
+    share::Result RemoveFile(const std::string& path) override {
+        return Told([&] { return Unlink(SmbUrl(path)); });
+    }
+
+    share::Result RemoveFolder(const std::string& path) override {
+        return Told([&] { return Rmdir(SmbUrl(path)); });
+    }
+
+    share::Result RemoveTree(const std::string& path) override {
+        return Told([&] { return DeleteTree(path); });
+    }
+
+    share::Result OpenReader(const std::string& path, std::unique_ptr<share::Reader>& reader,
+                             struct stat& st) override {
+        return Told([&] {
+            const std::string url = SmbUrl(path);
+            // The library opens a folder as a listing: ask first.
+            if (const int error = StatUrl(url, st)) return error;
+            if (S_ISDIR(st.st_mode)) return EISDIR;
+            auto file = std::make_unique<SmbFile>();
+            if (const int error = file->Open(url, O_RDONLY, 0)) return error;
+            if (const int error = file->Stat(st)) return error;
+            if (S_ISDIR(st.st_mode)) return EISDIR;
+            if (!S_ISREG(st.st_mode)) return EINVAL;
+            reader = std::make_unique<SmbReader>(std::move(file));
+            return 0;
+        });
+    }
+
+    share::Result CreateExclusive(const std::string& path, std::string_view content) override {
+        return Told([&] {
+            const std::string target = SmbUrl(path);
+            SmbFile out;
+            if (const int error = out.Open(target, O_WRONLY | O_CREAT | O_EXCL, 0666))
+                return error;
+            int error = out.WriteAll(content.data(), content.size());
+            if (const int closeError = out.Close(); !error) error = closeError;
+            if (error) Unlink(target);
+            return error;
+        });
+    }
+
+    // No flush of its own: the server answers a close once the file is written.
+    share::Result WriteAtomic(const std::string& path, std::string_view content, bool) override {
+        return Told([&] {
+            const std::string target = SmbUrl(path);
+            struct stat st {};
+            const int statError = StatUrl(target, st);
+            if (statError != 0 && statError != ENOENT) return statError;
+            if (statError == 0) {
+                if (S_ISDIR(st.st_mode)) return EISDIR;
+                if ((st.st_mode & 0222) == 0) return EACCES;  // a rename would replace it
+            }
+            SmbFile out;
+            std::string temp;
+            if (const int error = OpenTempBeside(target, out, temp)) return error;
+            int error = out.WriteAll(content.data(), content.size());
+            if (const int closeError = out.Close(); !error) error = closeError;
+            if (!error) error = RenameReplacing(temp, target);
+            if (error) Unlink(temp);
+            return error;
+        });
+    }
+
+    share::Result RenameNoReplace(const std::string& from, const std::string& to) override {
+        return Told([&] { return RenameNoReplaceUrl(SmbUrl(from), SmbUrl(to)); });
+    }
+
+    share::Result NewFile(const std::string& path, mode_t mode, share::Placing placing,
+                          std::unique_ptr<share::Writer>& writer) override {
+        return Told([&] {
+            const std::string target = SmbUrl(path);
+            auto out = std::make_unique<SmbFile>();
+            std::string written = target;
+            if (placing == share::Placing::Exclusive) {
+                if (const int error = out->Open(target, O_WRONLY | O_CREAT | O_EXCL, mode))
+                    return error;
+            } else {
+                if (placing == share::Placing::NotReplacing) {
+                    struct stat existing {};
+                    if (StatUrl(target, existing) == 0) return EEXIST;  // before any copying
+                }
+                if (const int error = OpenTempBeside(target, *out, written)) return error;
+            }
+            writer = std::make_unique<SmbWriter>(std::move(out), std::move(written), target,
+                                                 placing);
+            return 0;
+        });
+    }
+
+    // Each file costs round trips: several at once, each on a connection of its own.
+    int FilesAtOnce() override { return smb::FilesAtOnce(); }
+
+    std::string UnfitName(std::string_view name) override { return ShareUnfitName(name); }
+};
+
+}  // namespace
 
 int FilesAtOnce() { return internal::CallsRunAtOnce() ? SmbFilesInFlight() : 1; }
 
@@ -638,6 +614,11 @@ int ProbeShare(const std::string& machine, const std::string& share) {
     tProbing = false;
     if (error == 0) return S_ISDIR(st.st_mode) ? 0 : ENOENT;
     return error;
+}
+
+share::Share& TheShare() {
+    static SmbShare* share = new SmbShare;  // outlives every thread's last use
+    return *share;
 }
 
 }  // namespace varnix::platform::smb
