@@ -14,12 +14,10 @@
 #include "cli/progress.h"
 #include "cli/wait.h"
 #include "help/varnix_help.h"
-#include "job/job_claim.h"
 #include "job/job_file.h"
 #include "job/local_items.h"
 #include "job/names.h"
 #include "job/request.h"
-#include "job/submit.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -28,6 +26,8 @@
 #include "server/pending_jobs.h"
 #include "server/settings.h"
 #include "server/status.h"
+#include "submit/job_claim.h"
+#include "submit/submit.h"
 
 namespace varnix::cli {
 

@@ -1,4 +1,4 @@
-#include "job/submit.h"
+#include "submit/submit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "job/job_claim.h"
 #include "job/names.h"
 #include "job/request.h"
 #include "job/text_format.h"
@@ -20,6 +19,7 @@
 #include "platform/text.h"
 #include "server/pending_jobs.h"
 #include "server/status.h"
+#include "submit/job_claim.h"
 
 namespace varnix {
 
