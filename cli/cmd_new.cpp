@@ -12,6 +12,7 @@
 #include "job/job_file.h"
 #include "job/local_items.h"
 #include "job/names.h"
+#include "job/record_fields.h"
 #include "job/request.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -67,8 +68,19 @@ constexpr std::size_t kMaxJobNameChars = 31;
 
 std::string FieldTooLongMessage(const char* flag, const char* field, std::size_t limit,
                                 std::size_t size) {
-    return std::string(flag) + ": " + field + " holds at most " + std::to_string(limit) +
-           " characters; this one has " + std::to_string(size) + ".";
+    return std::string(flag) + ": " + FieldTooLongText(field, limit, size);
+}
+
+// A local path, made absolute, into its field of the job in the server's code
+// page; one the code page cannot hold or the field cannot hold whole is refused.
+bool TakePath(JobDescription& job, PathField field, const char* flag, const std::string& path) {
+    const auto held = Held(std::filesystem::absolute(path).string());
+    if (!held) return false;
+    if (!SetPath(job, field, *held)) {
+        Fail(FieldTooLongMessage(flag, PathFieldName(field), kMaxPathChars, held->size()));
+        return false;
+    }
+    return true;
 }
 
 // Held for a text that is only sent as it stands and never names a file; one
@@ -167,15 +179,11 @@ int RunNew(const Args& args) {
         job.UseLabelText = 1;
         SetField(job.LabelText, *held);
     } else if (const auto print = args.Get("--print-file")) {
-        const auto held = Held(std::filesystem::absolute(*print).string());
-        if (!held) return kExitUsage;
+        if (!TakePath(job, PathField::PrintFile, "--print-file", *print)) return kExitUsage;
         job.PrintEnabled = 1;
         job.UseLabelText = 0;
-        SetField(job.PrintLabel, *held);
         if (const auto merge = args.Get("--merge-file")) {
-            const auto heldMerge = Held(std::filesystem::absolute(*merge).string());
-            if (!heldMerge) return kExitUsage;
-            SetField(job.MergeFile, *heldMerge);
+            if (!TakePath(job, PathField::MergeFile, "--merge-file", *merge)) return kExitUsage;
         }
     } else if (type->type == PrintOnly) {
         Fail("a print job needs --label-text or --print-file");
@@ -213,11 +221,8 @@ int RunNew(const Args& args) {
             Fail("an image job takes --image PATH and no other paths");
             return kExitUsage;
         }
-        const std::string full = std::filesystem::absolute(*image).string();
-        const auto held = Held(full);
-        if (!held) return kExitUsage;
-        SetField(job.ImageFile, *held);
-        total = GetTreeSize(full);
+        if (!TakePath(job, PathField::ImageFile, "--image", *image)) return kExitUsage;
+        total = GetTreeSize(std::filesystem::absolute(*image).string());
     } else if (type->type == PrintOnly) {
         if (!args.positionals.empty()) {
             Fail("a print job takes no paths");
