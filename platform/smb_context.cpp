@@ -21,6 +21,7 @@
 #include "platform/keyring.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
+#include "platform/text.h"
 
 namespace varnix::platform {
 
@@ -85,12 +86,6 @@ int EnvNumber(const char* name, int fallback, int low, int high) {
     return static_cast<int>(value);
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // "NAME/SHARE" of smb://NAME[:PORT]/SHARE/rest, as written.
 std::string ShareOf(const std::string& url) {
     const std::size_t start = url.find("://");
@@ -109,7 +104,7 @@ std::string ShareOf(const std::string& url) {
 }
 
 // ShareOf folded: names on SMB are the same in any case.
-std::string ShareKey(const std::string& url) { return Lower(ShareOf(url)); }
+std::string ShareKey(const std::string& url) { return AsciiLower(ShareOf(url)); }
 
 std::string ServerKey(const std::string& url) {
     const std::string share = ShareKey(url);
@@ -144,7 +139,7 @@ void UserAuth(SMBCCTX* context, const char* server, const char* share, char* wor
     std::lock_guard lock(StateMutex());
     const State& state = TheState();
     const auto own = state.shareCredentials.find(
-        Lower(std::string(server ? server : "") + "/" + (share ? share : "")));
+        AsciiLower(std::string(server ? server : "") + "/" + (share ? share : "")));
     if (own != state.shareCredentials.end()) credentials = &own->second;
     if (!credentials) return;
     if (!credentials->domain.empty()) Copy(workgroup, workgroupSize, credentials->domain);
@@ -343,7 +338,7 @@ bool IsSmbPath(std::string_view local) {
 bool SmbChosen() {
     std::string root = NetworkRoot();
     while (root.size() > 6 && root.back() == '/') root.pop_back();
-    return Lower(root) == "smb://";
+    return AsciiLower(root) == "smb://";
 }
 
 std::string SmbCredentialsPath() { return ConfigFolder() + "smb-credentials"; }
@@ -367,7 +362,7 @@ std::optional<SmbCredentials> ParseSmbCredentials(std::string_view content, cons
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string key = Lower(std::string(trim(line.substr(0, equals))));
+        const std::string key = AsciiLower(std::string(trim(line.substr(0, equals))));
         const std::string_view value = line.substr(equals + 1);
         if (key == "username" || key == "user")
             credentials.user = std::string(value);
@@ -450,7 +445,7 @@ void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials
     State& state = TheState();
     // The library asks for them at its next connection to the share; a
     // context left in place keeps the files open on it usable.
-    state.shareCredentials[Lower(share)] = std::move(credentials);
+    state.shareCredentials[AsciiLower(share)] = std::move(credentials);
     SetProblem({});
 }
 
@@ -462,7 +457,7 @@ void SetSmbPasswordAsker(SmbPasswordAsker asker) {
 bool SmbPasswordDeclined(const std::string& share) {
     Problem& problem = TheProblem();
     std::lock_guard lock(problem.mutex);
-    return problem.declined.count(Lower(share)) > 0;
+    return problem.declined.count(AsciiLower(share)) > 0;
 }
 
 std::string SmbAccessProblemShare() {
@@ -657,7 +652,7 @@ std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& u
         if (!answer) {
             Problem& last = TheProblem();
             std::lock_guard lock(last.mutex);
-            last.declined.insert(Lower(share));
+            last.declined.insert(AsciiLower(share));
         }
         return answer;
     };

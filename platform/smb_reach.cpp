@@ -19,6 +19,7 @@
 #include "platform/fd.h"
 #include "platform/smb.h"
 #include "platform/smb_context.h"
+#include "platform/text.h"
 
 namespace varnix::platform::smb::internal {
 
@@ -151,17 +152,11 @@ Checks& TheChecks() {
     return checks;
 }
 
-std::string Folded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // A check of machine that is running or has just ended, else a new one.
 std::shared_ptr<Check> StartCheck(const std::string& machine) {
     Checks& checks = TheChecks();
     std::lock_guard lock(checks.mutex);
-    std::shared_ptr<Check>& slot = checks.byMachine[Folded(machine)];
+    std::shared_ptr<Check>& slot = checks.byMachine[AsciiLower(machine)];
     if (slot) {
         std::lock_guard checkLock(slot->mutex);
         if (!slot->finished || Clock::now() - slot->finishedAt < std::chrono::seconds(5))

@@ -276,8 +276,8 @@ std::optional<std::vector<std::string>> FindImageParts(const std::string& imageP
         if (name.empty() || name[0] == '.' || it->is_directory(typeError)) continue;
         const std::size_t dot = name.rfind('.');
         if (dot == std::string::npos || name.size() - dot != 3 ||
-            std::tolower(static_cast<unsigned char>(name[dot + 1])) != 'g' ||
-            std::tolower(static_cast<unsigned char>(name[dot + 2])) != 'i')
+            platform::AsciiLower(name[dot + 1]) != 'g' ||
+            platform::AsciiLower(name[dot + 2]) != 'i')
             continue;
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= bracket ||
             name[bracket] != '(')
