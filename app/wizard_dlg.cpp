@@ -394,7 +394,8 @@ void CWizardDlg::EnterFilesPage() {
 
 void CWizardDlg::EnterPrintPageForward() {
     files_.clear();
-    filesPage_.SaveToJob(files_);
+    // An image path the job cannot hold keeps the user on the page to mend it.
+    if (!filesPage_.SaveToJob(files_)) return;
     job_ = filesPage_.Job();
     printPage_.Job() = job_;
     ShowPrintScreen();

@@ -12,7 +12,7 @@ inline constexpr int kExitTimeout = 124;
 // kExitOk when all completed, kExitFailure when one failed, was aborted or is
 // no longer listed (or the status file is too big), kExitTimeout when the time
 // ran out first.
-int WaitForJobs(const std::string& server, const std::vector<std::string>& ids,
-                std::optional<int> timeoutSeconds);
+[[nodiscard]] int WaitForJobs(const std::string& server, const std::vector<std::string>& ids,
+                              std::optional<int> timeoutSeconds);
 
 }  // namespace varnix::cli

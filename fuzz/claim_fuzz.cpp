@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "fuzz/check.h"
-#include "job/job_claim.h"
 #include "platform/system.h"
+#include "submit/job_claim.h"
 
 namespace {
 

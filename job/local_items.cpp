@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace varnix {
 
@@ -78,9 +79,8 @@ bool HasExtension(std::string_view path, std::string_view ext) {
     if (dot == 0) return false;
     const std::string_view after = path.substr(dot + 1);
     if (after.size() >= 20 || after.size() < ext.size()) return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < ext.size(); ++i) {
-        if (lower(after[i]) != lower(ext[i])) return false;
+        if (platform::AsciiLower(after[i]) != platform::AsciiLower(ext[i])) return false;
     }
     for (std::size_t i = ext.size(); i < after.size(); ++i) {
         if (after[i] != ' ') return false;

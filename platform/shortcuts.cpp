@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "platform/text.h"
 
 namespace varnix::platform {
 
@@ -29,7 +30,7 @@ bool EndsWith(std::string_view s, std::string_view end) {
 bool StartsWithNoCase(std::string_view s, std::string_view start) {
     if (s.size() < start.size()) return false;
     for (std::size_t i = 0; i < start.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) != start[i]) return false;
+        if (AsciiLower(s[i]) != start[i]) return false;
     }
     return true;
 }

@@ -163,6 +163,12 @@ std::optional<std::string> ToCodePageText(std::string_view utf8) { return Encode
 
 std::string ToCodePageReplacing(std::string_view utf8) { return *Encode(utf8, '?'); }
 
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = AsciiLower(c);
+    return lower;
+}
+
 std::string OutsideCodePageMessage(std::string_view name) {
     if (const std::optional<std::string> held = Encode(name, 0)) {
         // Every character is in the code page, but file names made of those

@@ -55,6 +55,14 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // text with every character folded, to key a lookup without regard to case.
 std::string FoldedCase(std::string_view text);
 
+// A to Z as a to z and every other byte as it is: for names of protocols and
+// systems (hosts, shares, extensions, URL schemes), which no locale or code
+// page changes.
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string AsciiLower(std::string_view text);
+
 // The message for a name ToCodePage refuses: one with a character the code
 // page has not, or one whose code-page bytes read as other UTF-8 text.
 std::string OutsideCodePageMessage(std::string_view name);

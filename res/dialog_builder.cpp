@@ -3,13 +3,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -20,64 +16,20 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
-#include <cstdlib>
-#include <mutex>
 
 #include "res/basic_controls.h"
 #include "res/bitmaps.h"
 #include "res/contrast.h"
+#include "res/dialog_built.h"
 #include "res/grow_layout.h"
 #include "res/placement.h"
 #include "res/strings.h"
 
 namespace varnix::res {
 
+using namespace built;
+
 namespace {
-
-constexpr char kIdProperty[] = "varnixControlId";
-constexpr char kOrderProperty[] = "varnixCreationOrder";
-constexpr char kDefProperty[] = "varnixControlDef";
-constexpr char kTemplateProperty[] = "varnixTemplate";
-constexpr char kNextOrderProperty[] = "varnixNextOrder";
-constexpr char kUnitsXProperty[] = "varnixUnitsX";
-constexpr char kUnitsYProperty[] = "varnixUnitsY";
-constexpr char kLabelProperty[] = "varnixLabel";            // on a control: the label naming it
-constexpr char kLabelledProperty[] = "varnixLabelled";      // on a label: the controls it names
-constexpr char kPlacedProperty[] = "varnixPlacedRect";      // the rectangle the template gives
-constexpr char kDrawnWordsProperty[] = "varnixDrawnWords";  // a picture button's words
-
-constexpr char kDialogFace[] = "MS Sans Serif";
-
-// Windows' MulDiv: a * b / c rounded half away from zero.
-int MulDiv(int a, int b, int c) {
-    long long n = static_cast<long long>(a) * b;
-    long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
-    return static_cast<int>(q);
-}
-
-bool LoadDialogFontOnce() {
-    static std::once_flag once;
-    static bool loaded = false;
-    std::call_once(once, [] {
-        QStringList dirs;
-        if (const char* dir = std::getenv("VARNIX_DIALOG_FONT_DIR"); dir && *dir) {
-            dirs << QString::fromLocal8Bit(dir);
-        }
-        dirs << QStringLiteral("/usr/share/wine/fonts");
-        for (const QString& dir : dirs) {
-            const QString file = QDir(dir).filePath(QStringLiteral("ms_sans_serif.ttf"));
-            if (!QFile::exists(file)) continue;
-            const int handle = QFontDatabase::addApplicationFont(file);
-            if (handle < 0) continue;
-            if (QFontDatabase::applicationFontFamilies(handle).contains(
-                    QLatin1String(kDialogFace))) {
-                loaded = true;
-                return;
-            }
-        }
-    });
-    return loaded;
-}
 
 int NextOrder(QWidget* window) {
     const int order = window->property(kNextOrderProperty).toInt();
@@ -226,153 +178,6 @@ QWidget* MakeDefault(const ControlDef& c, QWidget* parent, DialogUnits units) {
     return new QWidget(parent);
 }
 
-// Controls that a screen reader names by their own caption.
-bool NamedByOwnText(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::StaticText:
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton:
-        case ControlKind::OwnerDrawButton:
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-        case ControlKind::GroupBox:
-            return true;
-        default:
-            return false;
-    }
-}
-
-QWidget* LabelOf(const QWidget* control) {
-    return qobject_cast<QWidget*>(control->property(kLabelProperty).value<QObject*>());
-}
-
-bool Captionless(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::Edit:
-        case ControlKind::ComboBox:
-        case ControlKind::ListView:
-        case ControlKind::UpDown:
-            return true;
-        default:
-            return false;
-    }
-}
-
-void Link(QWidget* label, QWidget* control) {
-    // The label's mnemonic takes the keyboard to the first control it names.
-    if (auto* l = dynamic_cast<QLabel*>(label); l && !l->buddy()) l->setBuddy(control);
-    control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
-    QVariantList named = label->property(kLabelledProperty).toList();
-    named << QVariant::fromValue<QObject*>(control);
-    label->setProperty(kLabelledProperty, named);
-}
-
-// The label of a control without a caption of its own is the static text
-// created before it, past other controls without captions, as screen readers
-// take it on Windows; a group box just before it names it too. A button, box
-// or frame in between ends the search.
-void LinkLabel(QWidget* window, QWidget* control, const ControlDef& c) {
-    if (!Captionless(c.kind)) return;
-    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
-    auto it = std::find(controls.begin(), controls.end(), control);
-    QWidget* label = nullptr;
-    bool first = true;
-    while (it != controls.begin()) {
-        QWidget* before = *--it;
-        const ControlDef* def = ControlDefOf(before);
-        if (!def) break;
-        const bool box = first && def->kind == ControlKind::GroupBox && def->text && *def->text &&
-                         def->rect.x <= c.rect.x && def->rect.y <= c.rect.y &&
-                         def->rect.x + def->rect.w >= c.rect.x + c.rect.w &&
-                         def->rect.y + def->rect.h >= c.rect.y + c.rect.h;
-        if (def->kind == ControlKind::StaticText || box) {
-            label = before;
-            break;
-        }
-        if (!Captionless(def->kind)) break;
-        first = false;
-    }
-    if (label) Link(label, control);
-}
-
-// A control that found no label before it takes the static text created just
-// after it, where the template lists the label second ("Volume Name:").
-void LinkLabelsAfter(QWidget* window) {
-    const std::vector<QWidget*> controls = ControlsInCreationOrder(window);
-    for (std::size_t i = 0; i + 1 < controls.size(); ++i) {
-        const ControlDef* def = ControlDefOf(controls[i]);
-        const ControlDef* next = ControlDefOf(controls[i + 1]);
-        if (!def || !next || !Captionless(def->kind) || LabelOf(controls[i])) continue;
-        if (next->kind != ControlKind::StaticText || next->id == kNoId) continue;
-        if (def->kind == ControlKind::UpDown) continue;
-        Link(controls[i + 1], controls[i]);
-    }
-}
-
-QString TipText(int id) {
-    if (id == kNoId) return {};
-    bool ok = false;
-    const QString tip = WithoutMnemonic(LoadString(id, &ok));
-    return ok ? tip : QString();
-}
-
-// An empty accessible name lets the widget's own caption speak, and follow it.
-void UpdateAccessibleName(QWidget* control) {
-    const ControlDef* def = ControlDefOf(control);
-    if (!def || def->kind == ControlKind::Frame) return;
-    const QString words = control->property(kDrawnWordsProperty).toString();
-    if (!words.isEmpty()) {
-        // A picture speaks the words it shows; its own caption and tip tell more.
-        const QString name = WithoutMnemonic(words);
-        const QString own = WithoutMnemonic(WindowText(control));
-        // A picture's number is often the string of some other text ("Burn Speed:").
-        const bool still = (def->kind == ControlKind::Picture || def->kind == ControlKind::Icon) &&
-                           !(def->styles & style::Notify);
-        const QString tip = still ? QString() : TipText(def->id);
-        QStringList more;
-        if (!own.isEmpty() && own != name) more << own;
-        if (!tip.isEmpty()) more << tip;
-        control->setAccessibleName(name);
-        control->setAccessibleDescription(more.join(QLatin1Char(' ')));
-        return;
-    }
-    QString name;
-    if (NamedByOwnText(def->kind) && qobject_cast<QLabel*>(LabelOf(control))) {
-        // A caption label is read on its own (and as the value's label where it
-        // is its buddy): the value's name is its own text, or the caption is said twice.
-        name = WindowText(control).simplified();
-    } else if (NamedByOwnText(def->kind) && LabelOf(control)) {
-        // A value in a frame speaks the frame's caption too: "Server \\SRV".
-        name = WithoutMnemonic(WindowText(LabelOf(control))).simplified() + QLatin1Char(' ') +
-               WindowText(control).simplified();
-        name = name.trimmed();
-    } else if (NamedByOwnText(def->kind)) {
-        if (WindowText(control).isEmpty()) name = TipText(def->id);
-    } else if (QWidget* label = LabelOf(control)) {
-        name = WithoutMnemonic(WindowText(label)).simplified();
-    }
-    if (name.isEmpty() && !NamedByOwnText(def->kind)) name = TipText(def->id);
-    if (control->accessibleName() != name) control->setAccessibleName(name);
-    // An editable combo box's text field takes the keyboard: it speaks the same.
-    if (auto* combo = dynamic_cast<QComboBox*>(control); combo && combo->lineEdit())
-        combo->lineEdit()->setAccessibleName(name);
-    if (!NamedByOwnText(def->kind) && def->kind != ControlKind::Picture &&
-        def->kind != ControlKind::Icon) {
-        const QString tip = TipText(def->id);
-        if (tip != name) control->setAccessibleDescription(tip);
-    }
-}
-
-// After a caption changes: the control itself and those its label names.
-void UpdateAccessibleNames(QWidget* w) {
-    UpdateAccessibleName(w);
-    for (const QVariant& v : w->property(kLabelledProperty).toList()) {
-        if (auto* control = qobject_cast<QWidget*>(v.value<QObject*>())) {
-            UpdateAccessibleName(control);
-        }
-    }
-}
-
 bool LetsMouseThrough(const ControlDef& c, QWidget* w) {
     switch (c.kind) {
         case ControlKind::GroupBox:
@@ -480,104 +285,6 @@ void FitLabel(QWidget* w) {
 }
 
 }  // namespace
-
-namespace {
-
-// The template's font as Windows would draw it at 96 dots per inch.
-QFont TemplateFont(const char* face, int pointSize) {
-    const QString family = QString::fromUtf8(face ? face : kDialogFace);
-    QFont font;
-    if (family == QLatin1String(kDialogFace) && LoadDialogFontOnce()) {
-        font = QFont(family);
-    } else {
-        font = QFont(family);
-        font.setFamilies({family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                          QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-        font.setStyleHint(QFont::SansSerif);
-    }
-    // Windows sizes a dialog font for 96 dots per inch: 8 points are 11 pixels.
-    font.setPixelSize(std::max(1, MulDiv(pointSize, 96, 72)));
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-bool IsSmoothlyScalable(const QFont& font) {
-    const QFontInfo info(font);
-    return QFontDatabase::isSmoothlyScalable(info.family(), info.styleName());
-}
-
-// A sans font whose glyphs scale, at the largest size that keeps within the
-// dialog units of `units`, so every control keeps its place and its text fits.
-QFont ScalableFontFor(DialogUnits units) {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("FreeSans"),
-                      QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
-    font.setWeight(QFont::Normal);
-    int best = 1;
-    for (int pixels = 1; pixels <= 4 * units.baseY; ++pixels) {
-        font.setPixelSize(pixels);
-        const DialogUnits got = UnitsForFont(font);
-        if (got.baseY > units.baseY) break;
-        if (got.baseX <= units.baseX) best = pixels;
-    }
-    font.setPixelSize(best);
-    return font;
-}
-
-bool HighDensityScreen() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-           qApp->devicePixelRatio() > 1.0;
-}
-
-}  // namespace
-
-QFont DialogFont(const char* face, int pointSize) {
-    QFont font = TemplateFont(face, pointSize);
-    // A bitmap font's glyphs keep their pixel size on a high-density screen
-    // while their places scale, which tears every word apart.
-    if (HighDensityScreen() &&
-        (QFontInfo(font).family() == QLatin1String(kDialogFace) || !IsSmoothlyScalable(font))) {
-        font = ScalableFontFor(UnitsForFont(font));
-    }
-    return font;
-}
-
-DialogUnits DialogUnitsFor(const char* face, int pointSize) {
-    return UnitsForFont(TemplateFont(face, pointSize));
-}
-
-QFont DialogFont(const DialogTemplate& dialog) {
-    return DialogFont(dialog.fontFace, dialog.fontPointSize);
-}
-
-bool HaveDialogFont() { return LoadDialogFontOnce(); }
-
-DialogUnits UnitsForFont(const QFont& font) {
-    QFontMetrics fm(font);
-    const int cx = fm.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    DialogUnits units;
-    units.baseX = std::max(1, (cx / 26 + 1) / 2);
-    units.baseY = std::max(1, fm.height());
-    return units;
-}
-
-int DialogXToPixels(int x, DialogUnits units) { return MulDiv(x, units.baseX, 4); }
-int DialogYToPixels(int y, DialogUnits units) { return MulDiv(y, units.baseY, 8); }
-
-QRect DialogRectToPixels(const DialogRect& r, DialogUnits units) {
-    const int left = DialogXToPixels(r.x, units);
-    const int top = DialogYToPixels(r.y, units);
-    const int right = DialogXToPixels(r.x + r.w, units);
-    const int bottom = DialogYToPixels(r.y + r.h, units);
-    return QRect(left, top, right - left, bottom - top);
-}
-
-QSize DialogSizeToPixels(int width, int height, DialogUnits units) {
-    return QSize(DialogXToPixels(width, units), DialogYToPixels(height, units));
-}
 
 DialogUnits BuildDialog(const DialogTemplate& dialog, QWidget* window,
                         const ControlFactory& factory) {
@@ -781,115 +488,6 @@ void SetWindowText(QWidget* w, const QString& text) {
     }
     FitLabel(w);
     UpdateAccessibleNames(w);
-}
-
-void SetDrawnWords(QWidget* control, const QString& words) {
-    if (!control) return;
-    control->setProperty(kDrawnWordsProperty, words);
-    if (auto* button = dynamic_cast<QAbstractButton*>(control))
-        button->setShortcut(QKeySequence::mnemonic(words));
-    UpdateAccessibleName(control);
-}
-
-QString DrawnWords(const QWidget* control) {
-    return control ? WithoutMnemonic(control->property(kDrawnWordsProperty).toString()) : QString();
-}
-
-namespace {
-
-QRect PlaceOf(const QWidget* w) {
-    const QVariant v = w->property(kPlacedProperty);
-    return v.isValid() ? v.toRect() : w->geometry();
-}
-
-}  // namespace
-
-std::vector<QWidget*> VisualOrder(std::vector<QWidget*> widgets) {
-    std::stable_sort(widgets.begin(), widgets.end(), [](QWidget* a, QWidget* b) {
-        const QRect ra = PlaceOf(a), rb = PlaceOf(b);
-        return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
-    });
-    // Rows: a control whose middle lies within the height of the row's first
-    // belongs to that row; each row is read from left to right.
-    std::vector<QWidget*> ordered;
-    for (std::size_t first = 0; first < widgets.size();) {
-        const QRect head = PlaceOf(widgets[first]);
-        std::size_t end = first + 1;
-        while (end < widgets.size() && PlaceOf(widgets[end]).center().y() <= head.bottom()) ++end;
-        std::stable_sort(
-            widgets.begin() + first, widgets.begin() + end,
-            [](QWidget* a, QWidget* b) { return PlaceOf(a).left() < PlaceOf(b).left(); });
-        ordered.insert(ordered.end(), widgets.begin() + first, widgets.begin() + end);
-        first = end;
-    }
-    return ordered;
-}
-
-namespace {
-
-// The window's tab stops in visual order. A page inside it (a window built
-// from a template of its own) is read through as one block, before the first
-// control below it; it joins no row, as it stands over the controls it hides.
-void CollectTabStops(QWidget* window, std::vector<QWidget*>& stops) {
-    std::vector<QWidget*> items;
-    std::vector<QWidget*> pages;
-    for (QObject* child : window->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (!w || w->isWindow()) continue;
-        if (TemplateOf(w)) {
-            pages.push_back(w);
-        } else if ((w->focusPolicy() & Qt::TabFocus) && w->property(kOrderProperty).isValid()) {
-            items.push_back(w);
-        }
-    }
-    const std::vector<QWidget*> ordered = VisualOrder(items);
-    auto page = pages.begin();
-    for (QWidget* w : ordered) {
-        for (; page != pages.end() && PlaceOf(w).top() >= PlaceOf(*page).bottom(); ++page)
-            CollectTabStops(*page, stops);
-        stops.push_back(w);
-    }
-    for (; page != pages.end(); ++page) CollectTabStops(*page, stops);
-}
-
-}  // namespace
-
-std::vector<QWidget*> TabStopsByPlace(QWidget* window) {
-    std::vector<QWidget*> stops;
-    if (window) CollectTabStops(window, stops);
-    return stops;
-}
-
-void OrderTabsByPlace(QWidget* window) {
-    const std::vector<QWidget*> stops = TabStopsByPlace(window);
-    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
-}
-
-void NameByLabel(QWidget* label, QWidget* control) {
-    if (!label || !control) return;
-    control->setProperty(kLabelProperty, QVariant::fromValue<QObject*>(label));
-    QVariantList named = label->property(kLabelledProperty).toList();
-    named << QVariant::fromValue<QObject*>(control);
-    label->setProperty(kLabelledProperty, named);
-    UpdateAccessibleName(control);
-}
-
-void MakeFocusableField(QWidget* control) {
-    auto* label = qobject_cast<QLabel*>(control);
-    if (!label) return;
-    // After the flags: QLabel turns selectable text into click focus only.
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFocusPolicy(Qt::StrongFocus);
-}
-
-bool FocusFirstControl(QWidget* window) {
-    for (QWidget* w : TabStopsByPlace(window)) {
-        if (w->isVisibleTo(w->window()) && w->isEnabled()) {
-            w->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace varnix::res

@@ -55,8 +55,8 @@ void OfferServerLogCopy(const std::string& failure, const std::string& server,
 // with the offer of a copy. Waits a few seconds for a viewer that keeps
 // running; when it fails later, lateFailure is given the words for it, on a
 // thread of its own.
-int OpenServerLog(const std::string& server, const std::string& shareFolder,
-                  platform::UserInterface& ui,
-                  std::function<void(const std::string& failure)> lateFailure = {});
+[[nodiscard]] int OpenServerLog(const std::string& server, const std::string& shareFolder,
+                                platform::UserInterface& ui,
+                                std::function<void(const std::string& failure)> lateFailure = {});
 
 }  // namespace varnix

@@ -33,13 +33,13 @@ std::string FormatPendingJobs(const std::vector<PendingJob>& jobs);
 
 // Reads the file without a lock (it is only ever replaced whole). A missing
 // file is no job. 0 or the error number.
-int ReadPendingJobs(const std::string& path, std::vector<PendingJob>& jobs);
+[[nodiscard]] int ReadPendingJobs(const std::string& path, std::vector<PendingJob>& jobs);
 
 // Holds the file's lock while edit changes the jobs read from it, then replaces
 // the file with what edit left, unless it changed nothing. Writers on this
 // computer wait for each other. 0 or the error number.
-int UpdatePendingJobs(const std::string& path,
-                      const std::function<void(std::vector<PendingJob>&)>& edit);
+[[nodiscard]] int UpdatePendingJobs(const std::string& path,
+                                    const std::function<void(std::vector<PendingJob>&)>& edit);
 
 // Adds a submitted job (replacing an entry of the same server and key). Empty,
 // or the message saying why the job could not be recorded.

@@ -15,6 +15,7 @@
 
 #include "controls/drop_list.h"
 #include "job/local_items.h"
+#include "job/record_fields.h"
 #include "job/request.h"
 #include "job/tree_measurer.h"
 #include "platform/ui.h"
@@ -463,7 +464,7 @@ Files CFilesPage::Items() const {
     return items;
 }
 
-void CFilesPage::SaveToJob(Files& files) {
+bool CFilesPage::SaveToJob(Files& files) {
     // The job carries every item and the true total: additions still waiting
     // are made and sizes still being measured are waited for.
     WaitForSizes();
@@ -474,13 +475,19 @@ void CFilesPage::SaveToJob(Files& files) {
     if (job_.JobType == Image) {
         // The path may have been typed: one the code page cannot hold is said and not taken.
         const std::string typed = res::ToLocal(res::WindowText(res::Control(this, kImagePath)));
-        if (const std::optional<std::string> path = res::ToRecordText(typed, *ui_))
-            SetField(job_.ImageFile, *path);
-        return;
+        const std::optional<std::string> path = res::ToRecordText(typed, *ui_);
+        if (!path) return false;
+        if (!SetPath(job_, PathField::ImageFile, *path)) {
+            ui_->Message(PathTooLongMessage(PathField::ImageFile, *path), "Error",
+                         platform::Buttons::Ok);
+            return false;
+        }
+        return true;
     }
     const Files items = Items();
     files.insert(files.end(), items.begin(),
                  items.begin() + std::min<std::ptrdiff_t>(rowCounter_, std::ssize(items)));
+    return true;
 }
 
 void CFilesPage::ReleaseImageList() {
@@ -618,7 +625,14 @@ void CFilesPage::OnBrowseImage() {
     const std::optional<std::string> path =
         ui_->OpenFileName("Open", "Image Files (.gi or .iso)|*.iso;*.gi|");
     if (!path || path->empty()) return;
-    if (!res::ToRecordText(*path, *ui_)) return;
+    const std::optional<std::string> held = res::ToRecordText(*path, *ui_);
+    if (!held) return;
+    // Said now, while the user chooses, rather than once the page is left.
+    if (!SetPath(job_, PathField::ImageFile, *held)) {
+        ui_->Message(PathTooLongMessage(PathField::ImageFile, *held), "Error",
+                     platform::Buttons::Ok);
+        return;
+    }
     total_ = GetTreeSize(*path);
     SetText(kImagePath, FromSystem(*path));
     SetText(kSize, FromSystem(FormatSize(total_)));

@@ -80,8 +80,9 @@ class CFilesPage : public CWizardPage {
 
     // Leaving the page: the job takes the item count, the total size (every
     // addition and measure finished first) and for an image job the image
-    // path; files gets the items, in the order on the screen.
-    void SaveToJob(Files& files);
+    // path; files gets the items, in the order on the screen. False, the user
+    // told why, when the typed image path is one the job cannot hold.
+    bool SaveToJob(Files& files);
 
     // The wizard is closing: the list's icons go.
     void ReleaseImageList();

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "job/local_items.h"
+#include "job/record_fields.h"
 #include "job/request.h"
-#include "job/text_format.h"
 #include "platform/files.h"
 #include "platform/opener.h"
 #include "platform/text.h"
@@ -127,20 +127,17 @@ void CPrintPage::BrowsePrintFile() {
         SetFileField(QString());
         return;
     }
-    // A path cut to fit the record would name another file on the server.
-    if (path->size() >= sizeof job_.PrintLabel) {
-        ui_->Message(FormatText("The path %s is too long for a print file.", *path), "Error",
-                     Buttons::Ok);
-        SetFileField(QString());
-        return;
-    }
     if (HasExtension(*path, "prn") && !IsPrinterFile(*path)) {
         ui_->Message("PRN file was not created for the Tessaro", "Error", Buttons::Ok);
         SetFileField(QString());
         return;
     }
+    if (!SetPath(job_, PathField::PrintFile, *path)) {
+        ui_->Message(PathTooLongMessage(PathField::PrintFile, *path), "Error", Buttons::Ok);
+        SetFileField(QString());
+        return;
+    }
     SetFileField(QStringLiteral("..\\") + FromSystem(GetFileNamePart(*path)));
-    SetField(job_.PrintLabel, *path);
     SetLabelText(QString());
     job_.UseLabelText = 0;
     job_.PrintEnabled = 1;
@@ -153,12 +150,8 @@ void CPrintPage::BrowsePrintFile() {
     if (!localMerge) return;
     const std::optional<std::string> merge = res::ToRecordText(*localMerge, *ui_);
     if (!merge) return;
-    if (merge->size() >= sizeof job_.MergeFile) {
-        ui_->Message(FormatText("The path %s is too long for a merge file.", *merge), "Error",
-                     Buttons::Ok);
-        return;
-    }
-    SetField(job_.MergeFile, *merge);
+    if (!SetPath(job_, PathField::MergeFile, *merge))
+        ui_->Message(PathTooLongMessage(PathField::MergeFile, *merge), "Error", Buttons::Ok);
 }
 
 void CPrintPage::LaunchLabelDesigner() {

@@ -6,7 +6,6 @@
 
 #include "job/job_file.h"
 #include "job/names.h"
-#include "job/submit.h"
 #include "job/text_numbers.h"
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -17,6 +16,7 @@
 #include "res/tooltips.h"
 #include "server/pending_jobs.h"
 #include "server/status.h"
+#include "submit/submit.h"
 #include "wizard/background_work.h"
 #include "wizard/page_setup.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "job/job_description.h"
-#include "job/submit.h"
+#include "submit/submit.h"
 #include "wizard/wizard_page.h"
 
 namespace varnix {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/text.h"
+
 #ifdef VARNIX_HAVE_LIBSECRET
 #include <libsecret/secret.h>
 #include <sys/stat.h>
@@ -39,12 +41,7 @@ const SecretSchema* Schema() {
     return &schema;
 }
 
-std::string Key(const std::string& share) {
-    std::string key = share;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
+std::string Key(const std::string& share) { return AsciiLower(share); }
 
 // Without a session bus GLib would start one of its own (dbus-launch): never
 // for a keyring that could not be the desktop's.

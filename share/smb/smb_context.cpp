@@ -20,6 +20,7 @@
 
 #include "platform/fd.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "share/smb/keyring.h"
 #include "share/smb/smb.h"
 
@@ -83,12 +84,6 @@ int EnvNumber(const char* name, int fallback, int low, int high) {
     return static_cast<int>(value);
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // "NAME/SHARE" of smb://NAME[:PORT]/SHARE/rest, as written.
 std::string ShareOf(const std::string& url) {
     const std::size_t start = url.find("://");
@@ -107,7 +102,7 @@ std::string ShareOf(const std::string& url) {
 }
 
 // ShareOf folded: names on SMB are the same in any case.
-std::string ShareKey(const std::string& url) { return Lower(ShareOf(url)); }
+std::string ShareKey(const std::string& url) { return AsciiLower(ShareOf(url)); }
 
 std::string ServerKey(const std::string& url) {
     const std::string share = ShareKey(url);
@@ -142,7 +137,7 @@ void UserAuth(SMBCCTX* context, const char* server, const char* share, char* wor
     std::lock_guard lock(StateMutex());
     const State& state = TheState();
     const auto own = state.shareCredentials.find(
-        Lower(std::string(server ? server : "") + "/" + (share ? share : "")));
+        AsciiLower(std::string(server ? server : "") + "/" + (share ? share : "")));
     if (own != state.shareCredentials.end()) credentials = &own->second;
     if (!credentials) return;
     if (!credentials->domain.empty()) Copy(workgroup, workgroupSize, credentials->domain);
@@ -348,7 +343,7 @@ void SetSmbShareCredentials(const std::string& share, SmbCredentials credentials
     State& state = TheState();
     // The library asks for them at its next connection to the share; a
     // context left in place keeps the files open on it usable.
-    state.shareCredentials[Lower(share)] = std::move(credentials);
+    state.shareCredentials[AsciiLower(share)] = std::move(credentials);
     share::SetThreadRefusal({});
 }
 
@@ -360,7 +355,7 @@ void SetSmbPasswordAsker(SmbPasswordAsker asker) {
 bool SmbPasswordDeclined(const std::string& share) {
     Declined& declined = TheDeclined();
     std::lock_guard lock(declined.mutex);
-    return declined.shares.count(Lower(share)) > 0;
+    return declined.shares.count(AsciiLower(share)) > 0;
 }
 
 int SmbTimeoutSeconds() { return EnvNumber("VARNIX_SMB_TIMEOUT", 30, 1, 24 * 3600); }
@@ -533,7 +528,7 @@ std::function<std::optional<SmbCredentials>()> TakeQuestion(const std::string& u
         if (!answer) {
             Declined& declined = TheDeclined();
             std::lock_guard lock(declined.mutex);
-            declined.shares.insert(Lower(share));
+            declined.shares.insert(AsciiLower(share));
         }
         return answer;
     };

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/network.h"
+#include "platform/text.h"
 #include "share/smb/smb.h"
 #include "share/smb/smb_context.h"
 
@@ -49,12 +50,6 @@ Ports& ThePorts() {
     return ports;
 }
 
-std::string Folded(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::optional<std::vector<AnnouncedSmbMachine>> Browse(int waitMs) {
     SmbBrowser browser;
     {
@@ -91,7 +86,7 @@ class SmbShareNetwork : public Network {
                     names.push_back(machine.host);
                 // A machine named by hand too is still reached where it says it listens.
                 if (machine.port > 0 && machine.port < 65536)
-                    ports.byMachine[Folded(machine.host)] = machine.port;
+                    ports.byMachine[AsciiLower(machine.host)] = machine.port;
             }
         }
         {
@@ -186,7 +181,7 @@ int SmbPortOf(const std::string& machine) {
     {
         Ports& ports = ThePorts();
         std::lock_guard lock(ports.mutex);
-        const auto found = ports.byMachine.find(Folded(machine));
+        const auto found = ports.byMachine.find(AsciiLower(machine));
         if (found != ports.byMachine.end()) return found->second;
     }
     return smb::internal::SmbPort();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/fd.h"
+#include "platform/text.h"
 #include "share/smb/smb.h"
 #include "share/smb/smb_context.h"
 
@@ -151,17 +152,11 @@ Checks& TheChecks() {
     return checks;
 }
 
-std::string Folded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // A check of machine that is running or has just ended, else a new one.
 std::shared_ptr<Check> StartCheck(const std::string& machine) {
     Checks& checks = TheChecks();
     std::lock_guard lock(checks.mutex);
-    std::shared_ptr<Check>& slot = checks.byMachine[Folded(machine)];
+    std::shared_ptr<Check>& slot = checks.byMachine[AsciiLower(machine)];
     if (slot) {
         std::lock_guard checkLock(slot->mutex);
         if (!slot->finished || Clock::now() - slot->finishedAt < std::chrono::seconds(5))

@@ -1,4 +1,4 @@
-#include "job/job_claim.h"
+#include "submit/job_claim.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -11,10 +11,10 @@
 
 #include "fake_clock.h"
 #include "fake_ui.h"
-#include "job/submit.h"
 #include "server/job_follow.h"
 #include "server/notify_agent.h"
 #include "server/pending_jobs.h"
+#include "submit/submit.h"
 #include "temp_dir.h"
 
 namespace varnix {

@@ -1,4 +1,4 @@
-#include "job/submit.h"
+#include "submit/submit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

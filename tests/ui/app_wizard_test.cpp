@@ -301,6 +301,26 @@ class WizardTest : public QObject {
         QVERIFY(ui_->Messages().empty());
     }
 
+    // A typed image path the job cannot hold whole is said, and Next stays on
+    // the files page with the path there to mend.
+    void nextStaysWithAnImagePathTheJobCannotHold() {
+        auto wizard = StartedWizard();
+        wizard->OnJobType(Image);
+        const std::string path = "/data/" + std::string(260 - 6, 'p');
+        QWidget* field = res::Control(&wizard->FilesPage(), CFilesPage::kImageField);
+        res::SetWindowText(field, QString::fromStdString(path));
+        wizard->Button(1107)->click();
+        VerifyPage(*wizard, 139, "Add your files to the job...");
+        QCOMPARE(res::WindowText(field).toStdString(), path);
+        QCOMPARE(ui_->Messages().size(), std::size_t(1));
+        QCOMPARE(ui_->Messages()[0].caption, std::string("Error"));
+
+        res::SetWindowText(field, QString::fromStdString(path.substr(1)));
+        wizard->Button(1107)->click();
+        VerifyPage(*wizard, 140, "Add a print file to the job...");
+        QCOMPARE(GetField(wizard->PrintPage().Job().ImageFile), path.substr(1));
+    }
+
     void printOnlyGoesBackToTheJobTypeScreen() {
         auto wizard = StartedWizard();
         wizard->OnPrintOnly();

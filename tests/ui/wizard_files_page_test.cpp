@@ -410,6 +410,50 @@ class FilesPageTest : public QObject {
         QCOMPARE(f.page.Job().DataSizeLow, 0u);
     }
 
+    // A path cut to fit the job would name another file, which the copy would
+    // then not find: one longer than the job holds is refused, said once, and
+    // the image chosen before stays.
+    void imagePathLongerThanTheJobHolds_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<int>("length");
+        QTest::newRow("browsed, too long") << false << 260;
+        QTest::newRow("browsed, fits") << false << 259;
+        QTest::newRow("typed, too long") << true << 260;
+        QTest::newRow("typed, fits") << true << 259;
+    }
+    void imagePathLongerThanTheJobHolds() {
+        QFETCH(bool, typed);
+        QFETCH(int, length);
+        Fixture f(Image);
+        const std::string before = S(dir_->Make("before.iso"));
+        res::SetWindowText(res::Control(&f.page, 1109), QString::fromStdString(before));
+        QVERIFY(f.page.SaveToJob(f.files));
+        const std::string folder = S(dir_->path()) + "/";
+        const std::string path = folder + std::string(length - folder.size(), 'p');
+        if (typed) {
+            res::SetWindowText(res::Control(&f.page, 1109), QString::fromStdString(path));
+        } else {
+            f.ui.QueueFile(path);
+            f.page.OnBrowseImage();
+        }
+        const bool fits = length < 260;
+        // Only a typed path is taken when the page is left.
+        QCOMPARE(f.page.SaveToJob(f.files), fits || !typed);
+        QCOMPARE(GetField(f.page.Job().ImageFile), fits ? path : before);
+        if (fits) {
+            QVERIFY(f.ui.Messages().empty());
+            return;
+        }
+        QCOMPARE(f.ui.Messages().size(), std::size_t(1));
+        QCOMPARE(f.ui.Messages()[0].text,
+                 "The path " + path +
+                     " is too long: an image file's path holds at most 259 characters; this one "
+                     "has 260.");
+        QCOMPARE(f.ui.Messages()[0].caption, std::string("Error"));
+        // A browsed path the job cannot take is not shown as chosen.
+        if (!typed) QCOMPARE(S(f.Text(1109)), before);
+    }
+
     void saveToJobTakesEverySize() {
         Fixture f(Data);
         f.page.AddDroppedFile(S(dir_->Make("big", kDvd + 3)), DROP_KIND_FILE);

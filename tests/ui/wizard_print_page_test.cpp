@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -308,6 +309,48 @@ class PrintPageTest : public QObject {
             QCOMPARE(ui_->FileDialogs()[1].filter, std::string("Text|*.txt|All|*.*|"));
             QCOMPARE(ui_->FileDialogs()[1].initialPath, label);
         }
+    }
+
+    // A path cut to fit the job would name another file: one longer than the
+    // job holds is refused, naming the field, and the job keeps what it had.
+    void pathLongerThanTheJobHolds_data() {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<int>("length");
+        QTest::newRow("print file, too long") << false << 260;
+        QTest::newRow("print file, fits") << false << 259;
+        QTest::newRow("merge file, too long") << true << 260;
+        QTest::newRow("merge file, fits") << true << 259;
+    }
+    void pathLongerThanTheJobHolds() {
+        QFETCH(bool, merge);
+        QFETCH(int, length);
+        const std::string folder = dir_->path().toStdString() + "/";
+        auto named = [&](const std::string& end) {
+            return folder + std::string(length - folder.size() - end.size(), 'p') + end;
+        };
+        const std::string label = merge ? Write("label.std", "design") : named(".std");
+        const std::string mergeFile = named(".txt");
+        JobDescription& job = page_->Job();
+        job.Options.UseMergeFile = 1;
+        SetField(job.PrintLabel, "/old/label.std");
+        SetField(job.MergeFile, "/old/merge.txt");
+        ui_->QueueAnswer(Answer::Yes);
+        ui_->QueueFile(label);
+        ui_->QueueFile(merge ? std::optional<std::string>(mergeFile) : std::nullopt);
+        page_->BrowsePrintFile();
+
+        const bool fits = length < 260;
+        const std::string refused = merge ? mergeFile : label;
+        QCOMPARE(GetField(job.PrintLabel), !merge && !fits ? "/old/label.std" : label);
+        QCOMPARE(GetField(job.MergeFile), merge && fits ? mergeFile : "/old/merge.txt");
+        const std::string message = "The path " + refused +
+                                    " is too long: " + (merge ? "a merge" : "a print") +
+                                    " file's path holds at most 259 characters; this one has 260.";
+        const auto& messages = ui_->Messages();
+        QCOMPARE(std::count_if(messages.begin(), messages.end(),
+                               [&](const auto& m) { return m.text == message; }),
+                 fits ? 0 : 1);
+        if (!merge && !fits) QCOMPARE(FileField(), QString());
     }
 
     void labelDesigner_data() {

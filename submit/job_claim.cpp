@@ -1,4 +1,4 @@
-#include "job/job_claim.h"
+#include "submit/job_claim.h"
 
 #include <cerrno>
 #include <chrono>
@@ -119,7 +119,8 @@ JobClaim::JobClaim(const Placement& place, std::string computer)
     : JobClaim(place, std::move(computer), platform::MachineId(), ShareClaimFiles()) {}
 
 JobClaim::~JobClaim() {
-    if (held_) RemoveSoon(path_);
+    // One that cannot be removed is judged left behind by the next taker.
+    if (held_) (void)RemoveSoon(path_);
 }
 
 // A share refuses to remove a file that another submission is reading right
@@ -218,7 +219,8 @@ JobClaim::Removal JobClaim::RemoveLeftBehind(const std::string& path, const std:
         error_ = error;
         result = Removal::Failed;
     }
-    RemoveSoon(lock);
+    // A lock left behind is judged as a claim is, by the next taker.
+    (void)RemoveSoon(lock);
     return result;
 }
 

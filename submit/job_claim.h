@@ -49,10 +49,11 @@ inline constexpr std::time_t kCutShortClaimSeconds = 60;
 class ClaimFiles {
   public:
     virtual ~ClaimFiles() = default;
-    virtual int Create(const std::string& path, const std::string& content);
+    [[nodiscard]] virtual int Create(const std::string& path, const std::string& content);
     // The start of the file and when it was last changed.
-    virtual int Read(const std::string& path, std::string& content, std::time_t& changed);
-    virtual int Remove(const std::string& path);
+    [[nodiscard]] virtual int Read(const std::string& path, std::string& content,
+                                   std::time_t& changed);
+    [[nodiscard]] virtual int Remove(const std::string& path);
     // Between two tries while a claim changes hands.
     virtual void Pause();
 };
@@ -88,7 +89,7 @@ class JobClaim {
     bool Stale(const std::string& content, std::time_t changed, std::time_t now) const;
     Removal RemoveLeftBehind(const std::string& path, const std::string& content,
                              std::time_t changed, std::time_t now, int depth);
-    int RemoveSoon(const std::string& path);
+    [[nodiscard]] int RemoveSoon(const std::string& path);
 
     std::string path_, computer_, machine_, mine_, owner_;
     ClaimFiles& files_;

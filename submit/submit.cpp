@@ -1,4 +1,4 @@
-#include "job/submit.h"
+#include "submit/submit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "job/job_claim.h"
 #include "job/names.h"
 #include "job/request.h"
 #include "job/text_format.h"
@@ -20,6 +19,7 @@
 #include "platform/text.h"
 #include "server/pending_jobs.h"
 #include "server/status.h"
+#include "submit/job_claim.h"
 
 namespace varnix {
 
@@ -276,8 +276,8 @@ std::optional<std::vector<std::string>> FindImageParts(const std::string& imageP
         if (name.empty() || name[0] == '.' || it->is_directory(typeError)) continue;
         const std::size_t dot = name.rfind('.');
         if (dot == std::string::npos || name.size() - dot != 3 ||
-            std::tolower(static_cast<unsigned char>(name[dot + 1])) != 'g' ||
-            std::tolower(static_cast<unsigned char>(name[dot + 2])) != 'i')
+            platform::AsciiLower(name[dot + 1]) != 'g' ||
+            platform::AsciiLower(name[dot + 2]) != 'i')
             continue;
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= bracket ||
             name[bracket] != '(')
