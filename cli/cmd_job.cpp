@@ -453,7 +453,7 @@ class DefaultNames {
 
     std::string Next() {
         for (;; ++next_) {
-            const std::string name = "Job" + std::to_string(next_);
+            std::string name = "Job" + std::to_string(next_);
             const std::string key = client_ + "_" + name;
             // A folder beside a claim may be what a killed submission left:
             // the submission judges the claim and clears it, or moves on.
