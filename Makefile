@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps test-deps build build-tests test test-sanitize fuzz soak demo bench screenshots install package format clean
+.PHONY: all deps test-deps build build-tests test test-sanitize tidy format-check fuzz soak demo bench screenshots install package format clean
 
 all: build
 
@@ -40,6 +40,15 @@ test: build-tests
 # The same suite under the address and undefined-behaviour sanitizers.
 test-sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVARNIX_SANITIZE=ON -DVARNIX_BENCH=OFF"
+
+# clang-tidy with the checks of .clang-tidy over the project's own sources, as
+# the test build compiles them; any warning fails (scripts/tidy).
+tidy: build-tests
+	scripts/tidy $(BUILD) $(JOBS)
+
+# Every C++ file as clang-format (.clang-format) would leave it; changes nothing.
+format-check: test-deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # Each fuzz target (fuzz/) for FUZZ_SECONDS, in a clang build of its own.
 fuzz: test-deps

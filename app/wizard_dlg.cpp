@@ -154,16 +154,15 @@ CHoverButton* CWizardDlg::Button(int id) const { return res::ControlAs<CHoverBut
 
 std::optional<QString> CWizardDlg::ToolTipFor(int id) {
     switch (id) {
+        // Their descriptions show while the pointer is over them.
         case kDataButton:
         case kAudioButton:
         case kImageButton:
         case kPrintOnlyButton:
         case kLoadJobButton:
-            // Their descriptions show while the pointer is over them.
-            return std::nullopt;
+        // The frame's number is also the text "Discs Ahead:", which says
+        // nothing about the server it frames.
         case kServerFrame:
-            // The frame's number is also the text "Discs Ahead:", which says
-            // nothing about the server it frames.
             return std::nullopt;
         default:
             break;

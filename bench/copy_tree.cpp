@@ -74,7 +74,7 @@ void WriteRandomFile(const std::string& path, std::size_t size, std::mt19937_64&
 // The big-file tree: one folder with one file.
 const std::string& BigSource() {
     static const std::string source = [] {
-        const std::string folder = Space().root() + "/big-src";
+        std::string folder = Space().root() + "/big-src";
         fs::create_directories(folder);
         std::mt19937_64 random(1);
         WriteRandomFile(folder + "/disc.iso",
@@ -89,7 +89,7 @@ const std::string& BigSource() {
 // nested three deep.
 const std::string& SmallSource() {
     static const std::string source = [] {
-        const std::string folder = Space().root() + "/small-src";
+        std::string folder = Space().root() + "/small-src";
         const long files = EnvNumber("VARNIX_BENCH_COPY_FILES", 20000);
         std::mt19937_64 random(2);
         for (long i = 0; i < files; ++i) {

@@ -23,7 +23,7 @@ using varnix::bench::EnvNumber;
 const std::string& Sources() {
     static const std::string root = [] {
         namespace fs = std::filesystem;
-        const std::string folder = varnix::bench::NewSourceFolder("varnix-bench-smb-");
+        std::string folder = varnix::bench::NewSourceFolder("varnix-bench-smb-");
         varnix::bench::RandomFiles files;
         fs::create_directories(folder + "/big");
         files.Write(folder + "/big/disc.iso",

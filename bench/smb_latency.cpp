@@ -182,7 +182,7 @@ Relay& TheRelay() {
 
 const std::string& Sources() {
     static const std::string root = [] {
-        const std::string folder = varnix::bench::NewSourceFolder("varnix-bench-far-");
+        std::string folder = varnix::bench::NewSourceFolder("varnix-bench-far-");
         varnix::bench::RandomFiles files;
         fs::create_directories(folder + "/big");
         files.Write(folder + "/big/disc.iso",

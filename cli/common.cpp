@@ -58,7 +58,7 @@ std::optional<std::string> ChosenServer(const Args& args) {
         Fail(NoServerMessage(kChooseServerOnCommandLine));
         return std::nullopt;
     }
-    const auto text = ServerFromUserText(server);
+    auto text = ServerFromUserText(server);
     if (!text) Fail(NotServerNameMessage(server));
     return text;
 }

@@ -237,7 +237,9 @@ void UpDownControl::paintEvent(QPaintEvent*) {
 
 void UpDownControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isEnabled()) return;
-    pressed_ = event->position().y() < height() / 2 ? 1 : -1;
+    // The same halves as painted: the middle row of an odd height is the lower one's.
+    const int half = height() / 2;
+    pressed_ = event->position().y() < half ? 1 : -1;
     StepBy(pressed_);
     update();
 }
@@ -288,7 +290,7 @@ void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& p
         return;
     }
     // The tree view's own step would announce the row as focused.
-    QAbstractItemView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);  // NOLINT(bugprone-parent-virtual-call)
     viewport()->update();
 }
 

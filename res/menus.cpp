@@ -168,7 +168,7 @@ const MenuDef* FindMenu(int number) {
 }
 
 QMenu* BuildPopupMenu(int number, int popup, QWidget* parent,
-                      std::function<void(int command)> onCommand) {
+                      const std::function<void(int command)>& onCommand) {
     const MenuDef* menu = FindMenu(number);
     if (!menu || popup < 0 || popup >= static_cast<int>(menu->popups.size())) return nullptr;
     const PopupDef& def = menu->popups[popup];

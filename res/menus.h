@@ -31,7 +31,7 @@ const MenuDef* FindMenu(int number);
 // item's command is its action's data() (an int). Choosing an item calls
 // onCommand(command). nullptr when there is no such menu or popup.
 QMenu* BuildPopupMenu(int number, int popup, QWidget* parent,
-                      std::function<void(int command)> onCommand);
+                      const std::function<void(int command)>& onCommand);
 // The action of a command in a built menu; nullptr when none.
 QAction* FindMenuCommand(const QMenu* menu, int command);
 

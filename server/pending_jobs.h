@@ -21,7 +21,7 @@ struct PendingJob {
 };
 
 // A pending job is no longer followed once it is this old.
-inline constexpr std::int64_t kPendingExpirySeconds = 7 * 24 * 60 * 60;
+inline constexpr std::int64_t kPendingExpirySeconds = std::int64_t{7} * 24 * 60 * 60;
 
 // $XDG_STATE_HOME/varnix/pending-jobs, else ~/.local/state/varnix/pending-jobs.
 std::string PendingJobsPath();

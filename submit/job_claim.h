@@ -40,7 +40,7 @@ ClaimRule RuleFor(const ClaimHolder& found, const std::string& computer,
 
 // A claim whose process cannot be asked counts as left behind only after this
 // long: no copy of one job takes a day.
-inline constexpr std::time_t kForeignClaimSeconds = 24 * 60 * 60;
+inline constexpr std::time_t kForeignClaimSeconds = std::time_t{24} * 60 * 60;
 // A claim is written in moments after it is made.
 inline constexpr std::time_t kCutShortClaimSeconds = 60;
 

@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
     {
         WizardServices here = services;
         // The status file read here and now, so the picture has its rows.
-        here.startThread = [](std::function<void()> task) {
+        here.startThread = [](const std::function<void()>& task) {
             task();
             return true;
         };

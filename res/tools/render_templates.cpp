@@ -148,7 +148,7 @@ QImage ContactSheet(int scale, const QFont& font) {
     int y = 0;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const std::size_t i = std::size_t(r * columns + c);
+            const std::size_t i = std::size_t(r) * columns + c;
             if (i >= numbers.size()) break;
             const QPixmap pixmap = LoadBitmap(numbers[i]);
             const int x = c * cellW + 8;

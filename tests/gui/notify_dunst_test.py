@@ -11,7 +11,7 @@ command-line client.
   server (seen through AT-SPI).
 
 With VARNIX_NOTIFY_SCREENSHOT=FILE the screen holding a notification is saved
-there (the README's picture).
+there (the user guide's picture).
 
 Run inside tests/gui/x_session.sh with VARNIX_BIN (the build folder) set.
 """

@@ -160,7 +160,7 @@ def follows_a_dark_kde_scheme(world):
         a.wait_for(lambda: shot(path, rect) and dark_share(path) > 0.6
                    and dark_share(path, "70%") < 0.99, 20,
                    "the wizard to be drawn in the scheme's dark colours")
-        # The picture kept for the README without the start picture over it.
+        # The picture kept for the user guide without the start picture over it.
         time.sleep(3)
         whole = os.path.join(world.work, "wayland_dark_screen.png")
         shot(whole)

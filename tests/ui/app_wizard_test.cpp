@@ -100,7 +100,7 @@ class WizardTest : public QObject {
         SetField(job.Server, "\\\\ELSEWHERE");
         SetField(job.ShareFolder, kShareFolder);
         SetField(job.ClientID, "OTHERPC");
-        const std::string path = dir_->filePath(name).toStdString();
+        std::string path = dir_->filePath(name).toStdString();
         ScriptedUi quiet;
         if (!SaveJobFileTo(path, job, files, quiet)) return {};
         return path;

@@ -257,7 +257,7 @@ class ServerDialogsTest : public QObject {
         QVERIFY(platform::WriteProfileString("OPTIONS", "ServerSearchRetry", "3",
                                              services_.settingsPath));
         // Probes that never answer: each machine gets its waits, then is given up.
-        services_.startThread = [](std::function<void()>) { return true; };
+        services_.startThread = [](const std::function<void()>&) { return true; };
         CServerListDlg dialog(services_);
         dialog.ProbeServers = 1;
         dialog.Create();

@@ -37,7 +37,7 @@ class ScriptedNetwork : public platform::Network {
 
 // Every probe answers before the search looks at it.
 inline ThreadStarter RunAtOnce() {
-    return [](std::function<void()> task) {
+    return [](const std::function<void()>& task) {
         task();
         return true;
     };

@@ -83,7 +83,7 @@ class Files_ : public QTemporaryDir {
   public:
     // A file of that many bytes that takes no room (sparse).
     QString Make(const QString& name, std::uint64_t bytes = 1) {
-        const QString path = filePath(name);
+        QString path = filePath(name);
         std::filesystem::create_directories(
             std::filesystem::path(path.toStdString()).parent_path());
         { std::ofstream(path.toStdString()); }
@@ -537,7 +537,7 @@ class FilesPageTest : public QObject {
         }
         QList<QUrl> urls;
         for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-        for (int i = 0; i < 7; ++i) {
+        for (qsizetype i = 0; i < 7; ++i) {
             urls << QUrl::fromLocalFile(paths[i * 100]);
             paths << paths[i * 100];
             total += QFileInfo(paths[i * 100]).size();
@@ -700,6 +700,7 @@ class FilesPageTest : public QObject {
     void addFilesTakesEveryChoice() {
         Fixture f(Audio);
         std::vector<std::string> chosen;
+        chosen.reserve(120);
         for (int i = 0; i < 120; ++i)
             chosen.push_back(S(dir_->Make(QStringLiteral("t%1.wav").arg(i, 3, 10, QChar('0')))));
         std::string filter;

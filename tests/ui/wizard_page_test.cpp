@@ -40,7 +40,7 @@ class RecordingPage : public CWizardPage {
 // Host on the wizard's template, whose control 1120 is the placeholder.
 class RecordingHost : public CWizardHostDlg {
   public:
-    explicit RecordingHost(Log& log, std::vector<int> pageIds = {139, 140, 141})
+    explicit RecordingHost(Log& log, const std::vector<int>& pageIds = {139, 140, 141})
         : CWizardHostDlg(102, 1120), log_(log) {
         for (int id : pageIds) pages_[id] = std::make_unique<RecordingPage>(id, this, log);
     }
