@@ -1,6 +1,6 @@
 #include <fcntl.h>
-#include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 
 #include "platform/fd.h"
 #include "platform/files.h"
+#include "platform/temp_name.h"
 #include "share/smb/smb.h"
 #include "share/smb/smb_context.h"
-#include "platform/temp_name.h"
 
 namespace varnix::platform::smb {
 
@@ -471,9 +471,8 @@ class SmbWriter : public share::Writer {
         times[1].tv_sec = mtime.tv_sec;
         times[1].tv_usec = mtime.tv_nsec / 1000;
         WithShare(target_, Access::Write, [&](SMBCCTX* context) {
-            return smbc_getFunctionUtimes(context)(context, target_.c_str(), times) == 0
-                       ? 0
-                       : Errno();
+            return smbc_getFunctionUtimes(context)(context, target_.c_str(), times) == 0 ? 0
+                                                                                         : Errno();
         });
         internal::TakeRefusal();
     }
@@ -539,8 +538,7 @@ class SmbShare : public share::Share {
         return Told([&] {
             const std::string target = SmbUrl(path);
             SmbFile out;
-            if (const int error = out.Open(target, O_WRONLY | O_CREAT | O_EXCL, 0666))
-                return error;
+            if (const int error = out.Open(target, O_WRONLY | O_CREAT | O_EXCL, 0666)) return error;
             int error = out.WriteAll(content.data(), content.size());
             if (const int closeError = out.Close(); !error) error = closeError;
             if (error) Unlink(target);
@@ -590,8 +588,8 @@ class SmbShare : public share::Share {
                 }
                 if (const int error = OpenTempBeside(target, *out, written)) return error;
             }
-            writer = std::make_unique<SmbWriter>(std::move(out), std::move(written), target,
-                                                 placing);
+            writer =
+                std::make_unique<SmbWriter>(std::move(out), std::move(written), target, placing);
             return 0;
         });
     }
