@@ -1,6 +1,7 @@
 #include "app/client_app.h"
 
 #include <QWidget>  // qt_user_interface.h keeps a QPointer<QWidget>
+#include <filesystem>
 
 #include "app/command_line.h"
 #include "controls/splash_wnd.h"
@@ -15,6 +16,16 @@
 #include "server/settings.h"
 
 namespace varnix {
+
+HandedFiles HandedFilesOf(const ClientCommandLine& line) {
+    std::vector<std::string> paths;
+    for (const std::string& file : line.files) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+        paths.push_back(error ? file : absolute.lexically_normal().string());
+    }
+    return SortHandedFiles(paths, line.jobType);
+}
 
 bool RunClient(const QStringList& arguments, const WizardServices& services) {
     const ClientCommandLine line = ParseClientCommandLine(arguments);
@@ -53,6 +64,7 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     // Boxes asked for outside any dialog of its own belong to the wizard.
     qtUi.SetOwner(&wizard);
     if (line.OpensFile()) wizard.SetStartJob(line.fileName);
+    if (line.HandsFiles() || line.jobType) wizard.SetStartFiles(HandedFilesOf(line));
     wizard.exec();
     return false;
 }

@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "app/command_line.h"
 #include "app/wizard_dlg.h"
 
 namespace varnix {
+
+// The files of the command line, made absolute (the window that takes them may
+// run elsewhere), sorted for the job they make.
+HandedFiles HandedFilesOf(const ClientCommandLine& line);
 
 // The start of the program: the command line, the splash's permission, the
 // wizard run modally. Always false: the program ends once the wizard has closed.

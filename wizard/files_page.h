@@ -83,6 +83,13 @@ class CFilesPage : public CWizardPage {
     // path; files gets the items, in the order on the screen.
     void SaveToJob(Files& files);
 
+    // Local paths added as a paste adds them (a sound file only to an audio
+    // job); what is left out, with those refused before, is named in one
+    // warning under the heading.
+    void AddPaths(const QStringList& paths, const QStringList& refusedBefore, const char* heading);
+    // A disc image for an image job, as if chosen with Browse.
+    void TakeImage(const std::string& path);
+
     // The wizard is closing: the list's icons go.
     void ReleaseImageList();
 
