@@ -543,9 +543,17 @@ void CWizardDlg::OnStartOver() {
     if (MayDropJobInHand()) ReturnToJobTypeScreen();
 }
 
-void CWizardDlg::TakeHandedFiles(const HandedFiles& handed) {
+bool CWizardDlg::ChoosingJobType() const {
     const QWidget* typeScreen = Button(kDataButton);
-    const bool choosingType = typeScreen && typeScreen->isVisibleTo(this);
+    return typeScreen && typeScreen->isVisibleTo(this);
+}
+
+void CWizardDlg::OpenHandedJob(const std::string& path) {
+    if (ChoosingJobType() || MayDropJobInHand()) LoadJob(path);
+}
+
+void CWizardDlg::TakeHandedFiles(const HandedFiles& handed) {
+    const bool choosingType = ChoosingJobType();
     const bool joins = !choosingType && currentPageId_ == CFilesPage::kPageId &&
                        job_.JobType == handed.type && handed.type != Image;
     if (!joins) {

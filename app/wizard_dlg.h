@@ -100,6 +100,8 @@ class CWizardDlg : public CWizardHostDlg {
     // otherwise they start a new job, after the question that guards the job
     // in hand. What they could not take is named once.
     void TakeHandedFiles(const HandedFiles& handed);
+    // A job file handed over: opened once the job in hand may go.
+    void OpenHandedJob(const std::string& path);
 
     // A server chosen elsewhere (status or options dialog) becomes current.
     void TakeServer(const std::string& server);
@@ -167,6 +169,7 @@ class CWizardDlg : public CWizardHostDlg {
     bool AskToSave(const char* question);
     // Whether the job in hand may go: asked when it holds anything.
     bool MayDropJobInHand();
+    bool ChoosingJobType() const;
 
     WizardServices services_;
     bool openAtStart_ = false;
