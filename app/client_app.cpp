@@ -1,6 +1,9 @@
 #include "app/client_app.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>  // qt_user_interface.h keeps a QPointer<QWidget>
+#include <filesystem>
 
 #include "app/command_line.h"
 #include "controls/splash_wnd.h"
@@ -16,7 +19,71 @@
 
 namespace varnix {
 
-bool RunClient(const QStringList& arguments, const WizardServices& services) {
+namespace {
+
+// The window that takes a path may have been started elsewhere.
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+constexpr int kHandoverRetryMs = 300;
+
+// What this start hands to the window open already.
+Handover HandoverOf(const ClientCommandLine& line) {
+    Handover handover;
+    for (const std::string& file : line.files)
+        handover.files << QString::fromStdString(AbsolutePath(file));
+    static const char* const kTypes[] = {"data", "audio", "image", ""};
+    if (line.OpensFile()) {
+        handover.type = QStringLiteral("job");
+    } else if (line.jobType) {
+        handover.type = QString::fromLatin1(kTypes[*line.jobType]);
+    }
+    // Wayland's token, else the X startup notification's: the window may come forward.
+    handover.token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (handover.token.isEmpty()) handover.token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    return handover;
+}
+
+}  // namespace
+
+HandedFiles HandedFilesOf(const ClientCommandLine& line) {
+    std::vector<std::string> paths;
+    for (const std::string& file : line.files) paths.push_back(AbsolutePath(file));
+    return SortHandedFiles(paths, line.jobType);
+}
+
+void ReceiveHandover(CWizardDlg& wizard, const Handover& handover) {
+    // A question or dialog of the program is open: the files wait for it.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &wizard) {
+        QPointer<CWizardDlg> alive(&wizard);
+        QTimer::singleShot(kHandoverRetryMs, &wizard, [alive, handover] {
+            if (alive) ReceiveHandover(*alive, handover);
+        });
+        return;
+    }
+    if (!handover.token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", handover.token.toUtf8());
+    wizard.showNormal();
+    wizard.raise();
+    wizard.activateWindow();
+    std::vector<std::string> paths;
+    for (const QString& file : handover.files) paths.push_back(file.toStdString());
+    if (handover.type == QLatin1String("job")) {
+        if (!paths.empty()) wizard.OpenHandedJob(paths.front());
+        return;
+    }
+    std::optional<JobType> asked;
+    if (handover.type == QLatin1String("data")) asked = Data;
+    if (handover.type == QLatin1String("audio")) asked = Audio;
+    if (handover.type == QLatin1String("image")) asked = Image;
+    if (paths.empty() && !asked) return;
+    wizard.TakeHandedFiles(SortHandedFiles(paths, asked));
+}
+
+bool RunClient(const QStringList& arguments, const WizardServices& services, OneWindow* one) {
     const ClientCommandLine line = ParseClientCommandLine(arguments);
     EnableSplash(line.showSplash);
 
@@ -53,6 +120,12 @@ bool RunClient(const QStringList& arguments, const WizardServices& services) {
     // Boxes asked for outside any dialog of its own belong to the wizard.
     qtUi.SetOwner(&wizard);
     if (line.OpensFile()) wizard.SetStartJob(line.fileName);
+    if (line.HandsFiles() || line.jobType) wizard.SetStartFiles(HandedFilesOf(line));
+    if (one) {
+        QObject::connect(one, &OneWindow::handed, &wizard, [&wizard](const Handover& handover) {
+            ReceiveHandover(wizard, handover);
+        });
+    }
     wizard.exec();
     return false;
 }
@@ -70,6 +143,16 @@ CClientApp::CClientApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CClientApp::~CClientApp() = default;
 
-bool CClientApp::InitInstance() { return RunClient(arguments().mid(1)); }
+bool CClientApp::InitInstance() {
+    const QStringList given = arguments().mid(1);
+    const ClientCommandLine line = ParseClientCommandLine(given);
+    OneWindow one;
+    const bool opensWindow =
+        line.statusServer.empty() && !line.newWindow &&
+        (line.command == ClientCommandLine::ShellCommand::FileNew || line.OpensFile());
+    // The window of the session takes this start's files and comes forward.
+    if (opensWindow && !one.Claim() && OneWindow::HandOver(HandoverOf(line))) return false;
+    return RunClient(given, {}, &one);
+}
 
 }  // namespace varnix

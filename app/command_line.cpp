@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
+#include "job/handed_files.h"
+
 namespace varnix {
 
 namespace {
@@ -47,16 +51,36 @@ ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
             line.statusServer = argument.mid(9).toStdString();
             continue;
         }
+        if (argument == QLatin1String("--data")) {
+            line.jobType = Data;
+            continue;
+        }
+        if (argument == QLatin1String("--audio")) {
+            line.jobType = Audio;
+            continue;
+        }
+        if (argument == QLatin1String("--image")) {
+            line.jobType = Image;
+            continue;
+        }
+        if (argument == QLatin1String("--new-window")) {
+            line.newWindow = true;
+            continue;
+        }
         const bool dash = argument.startsWith(QLatin1Char('-'));
         const bool slashSwitch =
             argument.startsWith(QLatin1Char('/')) && IsStandardSwitch(argument.mid(1));
         if (dash || slashSwitch) {
             TakeSwitch(argument.mid(1), line, automated);
-        } else if (line.fileName.empty()) {
-            line.fileName = argument.toStdString();
+        } else {
+            if (line.fileName.empty()) line.fileName = argument.toStdString();
+            line.files.push_back(argument.toStdString());
         }
     }
-    if (line.command == Command::FileNew && !line.fileName.empty()) {
+    const bool jobFilesAlone =
+        !line.files.empty() && std::all_of(line.files.begin(), line.files.end(),
+                                           [](const std::string& f) { return IsJobFile(f); });
+    if (line.command == Command::FileNew && jobFilesAlone && !line.jobType) {
         line.command = Command::FileOpen;
     }
     line.showSplash = !automated && line.statusServer.empty();

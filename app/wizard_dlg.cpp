@@ -23,6 +23,7 @@
 #include "res/grow_layout.h"
 #include "res/menus.h"
 #include "res/strings.h"
+#include "res/system_text.h"
 #include "res/tooltips.h"
 #include "server/settings.h"
 #include "server/status.h"
@@ -39,6 +40,8 @@ constexpr const char* kStartOverQuestion =
     "start over.\nClick \"No\" to start over without saving your job.\nClick \"Cancel\" to "
     "continue with your present job";
 constexpr const char* kQuitQuestion = "\nDo you want to save your job before quitting?\n";
+constexpr const char* kHandedRefused = "These files were not added to the job";
+
 constexpr const char* kDropJobQuestion =
     "Start a new job?\nThe files, label and settings of this job will be dropped.";
 
@@ -292,6 +295,8 @@ bool CWizardDlg::OnInitDialog() {
 
     if (openAtStart_) {
         LoadJob(startJobPath_);
+    } else if (startFiles_) {
+        TakeHandedFiles(*startFiles_);
     } else {
         ShowSplash(kSplashMs, kSplashBitmap, this);
     }
@@ -528,14 +533,43 @@ bool CWizardDlg::JobHoldsSomething() const {
     }
 }
 
+bool CWizardDlg::MayDropJobInHand() {
+    if (currentPageId_ == CSubmitPage::kPageId) return AskToSave(kStartOverQuestion);
+    return !JobHoldsSomething() ||
+           services_.GetUi().AskDefaultNo(kDropJobQuestion, "Alert") == Answer::Yes;
+}
+
 void CWizardDlg::OnStartOver() {
-    if (currentPageId_ == CSubmitPage::kPageId) {
-        if (!AskToSave(kStartOverQuestion)) return;
-    } else if (JobHoldsSomething() &&
-               services_.GetUi().AskDefaultNo(kDropJobQuestion, "Alert") != Answer::Yes) {
-        return;
+    if (MayDropJobInHand()) ReturnToJobTypeScreen();
+}
+
+bool CWizardDlg::ChoosingJobType() const {
+    const QWidget* typeScreen = Button(kDataButton);
+    return typeScreen && typeScreen->isVisibleTo(this);
+}
+
+void CWizardDlg::OpenHandedJob(const std::string& path) {
+    if (ChoosingJobType() || MayDropJobInHand()) LoadJob(path);
+}
+
+void CWizardDlg::TakeHandedFiles(const HandedFiles& handed) {
+    const bool choosingType = ChoosingJobType();
+    const bool joins = !choosingType && currentPageId_ == CFilesPage::kPageId &&
+                       job_.JobType == handed.type && handed.type != Image;
+    if (!joins) {
+        if (!choosingType && !MayDropJobInHand()) return;
+        ReturnToJobTypeScreen();
+        job_.JobType = handed.type;
+        EnterFilesPage();
     }
-    ReturnToJobTypeScreen();
+    QStringList taken, refused;
+    for (const std::string& path : handed.taken) taken << res::FromSystem(path);
+    for (const std::string& path : handed.refused) refused << res::FromSystem(path);
+    if (handed.type == Image && !taken.isEmpty()) {
+        filesPage_.TakeImage(handed.taken.front());
+        taken.clear();
+    }
+    filesPage_.AddPaths(taken, refused, kHandedRefused);
 }
 
 void CWizardDlg::OnLoadJob() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialogs/dialog_services.h"
+#include "job/handed_files.h"
 #include "job/job_description.h"
 #include "res/grow_layout.h"
 #include "wizard/files_page.h"
@@ -65,6 +66,8 @@ class CWizardDlg : public CWizardHostDlg {
     // instead of the splash.
     void SetStartJob(const std::string& path);
     bool OpenAtStart() const { return openAtStart_; }
+    // Files handed on the command line: the wizard starts on their job.
+    void SetStartFiles(HandedFiles handed) { startFiles_ = std::move(handed); }
     const std::string& StartJobPath() const { return startJobPath_; }
 
     CWizardPage* GetPageById(int pageId) override;
@@ -91,6 +94,14 @@ class CWizardDlg : public CWizardHostDlg {
     // first page. False, with everything as it was, when the file cannot be
     // read (the user was told).
     bool LoadJob(const std::string& path);
+
+    // Files handed over (command line, a second start, a file manager): they
+    // join the job in hand when it is on its files page and of their type;
+    // otherwise they start a new job, after the question that guards the job
+    // in hand. What they could not take is named once.
+    void TakeHandedFiles(const HandedFiles& handed);
+    // A job file handed over: opened once the job in hand may go.
+    void OpenHandedJob(const std::string& path);
 
     // A server chosen elsewhere (status or options dialog) becomes current.
     void TakeServer(const std::string& server);
@@ -156,10 +167,14 @@ class CWizardDlg : public CWizardHostDlg {
     bool JobHoldsSomething() const;
     // Asks about saving on the submit page; false when the user cancelled.
     bool AskToSave(const char* question);
+    // Whether the job in hand may go: asked when it holds anything.
+    bool MayDropJobInHand();
+    bool ChoosingJobType() const;
 
     WizardServices services_;
     bool openAtStart_ = false;
     std::string startJobPath_;
+    std::optional<HandedFiles> startFiles_;
     std::string statusFilePath_;
     std::string settingsPath_;
     CFilesPage filesPage_;

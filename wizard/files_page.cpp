@@ -567,18 +567,23 @@ QStringList CFilesPage::ClipboardFiles(const QMimeData* data) {
 void CFilesPage::OnPaste() {
     const QStringList paths = ClipboardFiles(QApplication::clipboard()->mimeData());
     if (paths.isEmpty()) return;
-    auto refused = std::make_shared<QStringList>();
+    AddPaths(paths, {}, kPasteRefused);
+}
+
+void CFilesPage::AddPaths(const QStringList& paths, const QStringList& refusedBefore,
+                          const char* heading) {
+    auto refused = std::make_shared<QStringList>(refusedBefore);
     EnqueueEach(std::size_t(paths.size()),
                 [this, paths, refused](std::size_t i) { PasteOne(paths[qsizetype(i)], *refused); });
-    // One message for the whole paste, once its rows show, naming what was left out.
-    Enqueue([this, refused] {
+    // One message for them all, once their rows show, naming what was left out.
+    Enqueue([this, refused, heading] {
         InsertBatch();
         if (refused->isEmpty()) return;
         constexpr qsizetype kNamed = 10;
         QString names = refused->mid(0, kNamed).join(QLatin1Char('\n'));
         if (refused->size() > kNamed)
             names += QStringLiteral("\n(and %1 more)").arg(refused->size() - kNamed);
-        ShowWarning(std::string(kPasteRefused) + ":\n" + res::ToLocal(names));
+        ShowWarning(std::string(heading) + ":\n" + res::ToLocal(names));
     });
     RunAdds(false);
 }
@@ -625,7 +630,11 @@ void CFilesPage::OnBrowseImage() {
     const std::optional<std::string> path =
         ui_->OpenFileName("Open", "Image Files (.gi or .iso)|*.iso;*.gi|");
     if (!path || path->empty()) return;
-    const std::optional<std::string> held = res::ToRecordText(*path, *ui_);
+    TakeImage(*path);
+}
+
+void CFilesPage::TakeImage(const std::string& path) {
+    const std::optional<std::string> held = res::ToRecordText(path, *ui_);
     if (!held) return;
     // Said now, while the user chooses, rather than once the page is left.
     if (!SetPath(job_, PathField::ImageFile, *held)) {
@@ -633,8 +642,8 @@ void CFilesPage::OnBrowseImage() {
                      platform::Buttons::Ok);
         return;
     }
-    total_ = GetTreeSize(*path);
-    SetText(kImagePath, FromSystem(*path));
+    total_ = GetTreeSize(path);
+    SetText(kImagePath, FromSystem(path));
     SetText(kSize, FromSystem(FormatSize(total_)));
     EnableNext(true);
     if (total_ > Limit()) ShowWarning(LimitWarning());

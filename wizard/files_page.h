@@ -84,6 +84,13 @@ class CFilesPage : public CWizardPage {
     // told why, when the typed image path is one the job cannot hold.
     bool SaveToJob(Files& files);
 
+    // Local paths added as a paste adds them (a sound file only to an audio
+    // job); what is left out, with those refused before, is named in one
+    // warning under the heading.
+    void AddPaths(const QStringList& paths, const QStringList& refusedBefore, const char* heading);
+    // A disc image for an image job, as if chosen with Browse.
+    void TakeImage(const std::string& path);
+
     // The wizard is closing: the list's icons go.
     void ReleaseImageList();
 

@@ -106,6 +106,15 @@ id=org.varnix.client
 desktop="$share/applications/$id.desktop"
 metainfo="$share/metainfo/$id.metainfo.xml"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=varnix-client %F' "$desktop" || fail "the desktop entry takes no files"
+# "Burn to Disc Server" in each file manager's place for actions, each running
+# the window program on the files chosen.
+for action in kservices5/ServiceMenus/$id.burn.desktop kio/servicemenus/$id.burn.desktop \
+    Thunar/sendto/$id.burn.desktop nemo/actions/$id.burn.nemo_action \
+    file-manager/actions/$id.burn.desktop; do
+    grep -q '^Exec=varnix-client --data %F$' "$share/$action" || fail "no file manager action $action"
+done
+desktop-file-validate "$share/Thunar/sendto/$id.burn.desktop" || fail "desktop-file-validate Thunar"
 appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
 grep -q "<id>$id</id>" "$metainfo" || fail "the AppStream id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||

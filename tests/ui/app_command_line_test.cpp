@@ -75,6 +75,42 @@ class CommandLineTest : public QObject {
         QTest::newRow("embedding") << QStringList{"-Embedding"} << Command::FileNew << "" << false;
     }
 
+    // Files other than job files, or a job type asked, make a new job; job
+    // files alone still open the first.
+    void parseFiles_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("type");  // -1: none asked
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("newWindow");
+        QTest::newRow("a data file") << QStringList{"notes.txt"} << -1 << 1 << false << false;
+        QTest::newRow("files and a job file")
+            << QStringList{"a.qjb", "b.txt"} << -1 << 2 << false << false;
+        QTest::newRow("job files alone")
+            << QStringList{"a.qjb", "b.QJB"} << -1 << 2 << true << false;
+        QTest::newRow("a job file as data")
+            << QStringList{"--data", "a.qjb"} << int(Data) << 1 << false << false;
+        QTest::newRow("audio asked")
+            << QStringList{"--audio", "a.wav", "b.mp3"} << int(Audio) << 2 << false << false;
+        QTest::newRow("image asked, own window")
+            << QStringList{"--image", "--new-window", "d.iso"} << int(Image) << 1 << false << true;
+        QTest::newRow("a type and nothing")
+            << QStringList{"--audio"} << int(Audio) << 0 << false << false;
+    }
+    void parseFiles() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, type);
+        QFETCH(int, files);
+        QFETCH(bool, opens);
+        QFETCH(bool, newWindow);
+        const ClientCommandLine line = ParseClientCommandLine(arguments);
+        QCOMPARE(line.jobType ? int(*line.jobType) : -1, type);
+        QCOMPARE(int(line.files.size()), files);
+        QCOMPARE(line.OpensFile(), opens);
+        QCOMPARE(line.HandsFiles(), !opens && files > 0);
+        QCOMPARE(line.newWindow, newWindow);
+    }
+
     // --status takes its server from the next argument (which is no job file),
     // or after "="; the dialog alone shows no splash.
     void parseStatus_data() {

@@ -20,6 +20,7 @@
 #include "helpers/modal_answer.h"
 #include "helpers/scripted_ui.h"
 #include "helpers/test_clock.h"
+#include "job/handed_files.h"
 #include "job/job_file.h"
 #include "platform/profile.h"
 #include "res/basic_controls.h"
@@ -759,6 +760,75 @@ class WizardTest : public QObject {
         VerifyPage(*wizard, page, qPrintable(title));
         QVERIFY(!CSplashWnd::Shown());
         QCOMPARE(clock_->Sleeps(), std::vector<int>({700}));
+    }
+
+    // Files handed at the start make their job: data and sound files its
+    // rows, a disc image its image; what the job cannot take is named once.
+    void handedFilesStartTheirJob() {
+        const QString a = dir_->filePath("a.txt"), song = dir_->filePath("song.wav"),
+                      disc = dir_->filePath("disc.iso");
+        for (const QString& path : {a, song, disc}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        const auto start = [&](const QStringList& paths, std::optional<JobType> asked) {
+            std::vector<std::string> files;
+            for (const QString& path : paths) files.push_back(path.toStdString());
+            auto wizard = MakeWizard();
+            wizard->SetStartFiles(SortHandedFiles(files, asked));
+            wizard->show();
+            wizard->FilesPage().FinishAdds();
+            return wizard;
+        };
+        auto data = start({a, dir_->path()}, std::nullopt);
+        VerifyPage(*data, 139, "Add your files to the job...");
+        QCOMPARE(data->Job().JobType, Data);
+        QCOMPARE(data->FilesPage().RowCounter(), 2);
+        QVERIFY(ui_->Messages().empty());
+
+        auto audio = start({song, a}, Audio);
+        QCOMPARE(audio->Job().JobType, Audio);
+        QCOMPARE(audio->FilesPage().RowCounter(), 1);
+        QCOMPARE(ui_->LastText(), "These files were not added to the job:\n" + a.toStdString() +
+                                      " (not a sound file (.wav, .wma or .mp3))");
+
+        auto image = start({disc}, std::nullopt);
+        QCOMPARE(image->Job().JobType, Image);
+        QCOMPARE(res::WindowText(res::Control(&image->FilesPage(), CFilesPage::kImageField)), disc);
+        QVERIFY(image->Button(1107)->isEnabled());
+    }
+
+    // Handed to a running window: they join the files page of their type;
+    // another job in hand is dropped only on Yes, and the files go then.
+    void handedFilesJoinTheJobOrAsk() {
+        const QString a = dir_->filePath("a.txt"), b = dir_->filePath("b.txt"),
+                      song = dir_->filePath("song.wav");
+        for (const QString& path : {a, b, song}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        auto wizard = StartedWizard();
+        wizard->TakeHandedFiles(SortHandedFiles({a.toStdString()}, std::nullopt));
+        wizard->FilesPage().FinishAdds();
+        wizard->TakeHandedFiles(SortHandedFiles({b.toStdString()}, std::nullopt));
+        wizard->FilesPage().FinishAdds();
+        QCOMPARE(wizard->FilesPage().RowCounter(), 2);
+        QVERIFY(ui_->Messages().empty());
+
+        ui_->QueueAnswer(Answer::No);
+        wizard->TakeHandedFiles(SortHandedFiles({song.toStdString()}, std::nullopt));
+        QCOMPARE(ui_->LastText(), std::string("Start a new job?\nThe files, label and settings "
+                                              "of this job will be dropped."));
+        QCOMPARE(wizard->Job().JobType, Data);
+        QCOMPARE(wizard->FilesPage().RowCounter(), 2);
+
+        ui_->QueueAnswer(Answer::Yes);
+        wizard->TakeHandedFiles(SortHandedFiles({song.toStdString()}, std::nullopt));
+        wizard->FilesPage().FinishAdds();
+        QCOMPARE(wizard->Job().JobType, Audio);
+        QCOMPARE(wizard->FilesPage().RowCounter(), 1);
     }
 
     void badStartJobGivesTheReadersMessage_data() {
