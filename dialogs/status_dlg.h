@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "dialogs/dialog_services.h"
 #include "job/job_description.h"
 #include "res/grow_layout.h"
+#include "res/off_thread.h"
 #include "server/status.h"
 
 class QComboBox;
@@ -113,8 +113,6 @@ class CStatusDlg : public QDialog {
   private:
     // What a finished read is put on.
     enum Part : unsigned { kServerPart = 1, kListPart = 2, kDetailsPart = 4 };
-    struct ReadChannel;
-
     void Request(unsigned parts);
     void StartRead();
     void OnReadDone(int generation, const StatusSnapshot& status);
@@ -140,7 +138,7 @@ class CStatusDlg : public QDialog {
     int timerId_ = 0;
 
     StatusReader reader_;
-    std::shared_ptr<ReadChannel> channel_;
+    res::OffThread reads_;      // after services_: made with its thread starter
     int generation_ = 0;        // counts server changes; older reads are dropped
     bool reading_ = false;      // a read of the current server is under way
     bool tooBigShown_ = false;  // the box saying so, once per server and episode
