@@ -48,7 +48,7 @@ std::string KeyOf(const QTreeWidgetItem* item) {
 }  // namespace
 
 CStatusDlg::CStatusDlg(const DialogServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), reads_(services_.GetThreadStarter()) {}
+    : QDialog(parent), services_(services), reads_(services_.startThread) {}
 
 CStatusDlg::~CStatusDlg() = default;
 
@@ -309,16 +309,21 @@ void CStatusDlg::OnReadDone(int generation, const StatusSnapshot& status) {
 
 void CStatusDlg::SetLabel(int id, const QString& text) {
     // Looked up once: every tick sets a dozen of them.
-    QWidget*& label = labels_[id];
-    if (!label) label = res::Control(this, id);
-    res::SetWindowText(label, text);
+    ShownLabel& shown = labels_[id];
+    if (!shown.widget) shown.widget = res::Control(this, id);
+    // Most ticks change nothing. A text set is fitted into the window anew, and
+    // measuring a selectable label lays it out and repaints the dialog: both
+    // only when the text or the room changed.
+    if (res::WindowText(shown.widget) != text) res::SetWindowText(shown.widget, text);
+    auto* label = qobject_cast<QLabel*>(shown.widget);
+    if (!label || (text == shown.measured && label->size() == shown.room)) return;
+    shown.measured = text;
+    shown.room = label->size();
     // A failure text can be long: what does not fit stays readable as the tip.
-    if (auto* shown = qobject_cast<QLabel*>(label)) {
-        const bool cut = shown->wordWrap() ? shown->heightForWidth(shown->width()) > shown->height()
-                                           : shown->fontMetrics().horizontalAdvance(text) >
-                                                 shown->contentsRect().width();
-        res::SetFullTextTip(shown, cut ? text : QString());
-    }
+    const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                       : label->fontMetrics().horizontalAdvance(text) >
+                                             label->contentsRect().width();
+    res::SetFullTextTip(label, cut ? text : QString());
 }
 
 void CStatusDlg::RefreshServerBox(const StatusSnapshot& status, bool tooBig) {
@@ -349,13 +354,37 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
     if (QTreeWidgetItem* item = list_->topLevelItem(std::max(SelectionMark(), 0)))
         remembered = item->text(kNameColumn).left(kJobNameMax);
 
+    // An unchanged file under the same filter has the rows shown: most ticks.
     const int filter = SelectedFilter();
+    if (filter != rowsFilter_ || !status.SameAs(rowsStatus_)) {
+        rowsFilter_ = filter;
+        rowsStatus_ = status;
+        PutRows(status, filter);
+    }
+    if (jobNames_.empty()) {
+        updatingList_ = false;
+        return;
+    }
+
+    int selected = 0;
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        if (list_->topLevelItem(row)->text(kNameColumn) == remembered) {
+            selected = row;
+            break;
+        }
+    }
+    SelectRow(selected);
+    ShowDetails(status, selected);
+    scroll->setValue(scrollPos);
+    updatingList_ = false;
+}
+
+void CStatusDlg::PutRows(const StatusSnapshot& status, int filter) {
     jobNames_ = filter < 0 ? std::vector<std::string>()
                            : ListJobNames(status, static_cast<JobListFilter>(filter),
                                           GetField(job_.ClientID), kTableCapacity);
     if (jobNames_.empty()) {
         list_->clear();
-        updatingList_ = false;
         return;
     }
 
@@ -385,18 +414,6 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
         if (!listed.contains(list_->topLevelItem(row)->text(kNameColumn)))
             delete list_->takeTopLevelItem(row);
     }
-
-    int selected = 0;
-    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
-        if (list_->topLevelItem(row)->text(kNameColumn) == remembered) {
-            selected = row;
-            break;
-        }
-    }
-    SelectRow(selected);
-    ShowDetails(status, selected);
-    scroll->setValue(scrollPos);
-    updatingList_ = false;
 }
 
 void CStatusDlg::ShowDetails(const StatusSnapshot& status, int row) {

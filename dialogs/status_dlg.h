@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
+#include <QString>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -120,6 +122,7 @@ class CStatusDlg : public QDialog {
 
     void RefreshServerBox(const StatusSnapshot& status, bool tooBig);
     void RefreshJobList(const StatusSnapshot& status);
+    void PutRows(const StatusSnapshot& status, int filter);
     void ShowDetails(const StatusSnapshot& status, int row);
     void SelectRow(int row);
     void SetLabel(int id, const QString& text);
@@ -129,8 +132,15 @@ class CStatusDlg : public QDialog {
     JobDescription job_ = ZeroJob();
     std::string statusPath_;
     std::vector<std::string> jobNames_;
+    StatusSnapshot rowsStatus_;       // what the rows were last put from
+    int rowsFilter_ = -2;             // and under which filter; none yet
     res::ColumnShares columnShares_;  // the list's columns, as its growth makes them
-    std::unordered_map<int, QWidget*> labels_;
+    struct ShownLabel {
+        QWidget* widget = nullptr;
+        QString measured;  // the text and room its tip was decided for
+        QSize room;
+    };
+    std::unordered_map<int, ShownLabel> labels_;
     QTreeWidget* list_ = nullptr;
     QComboBox* filter_ = nullptr;
     bool created_ = false;

@@ -3,11 +3,74 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace varnix::res {
+
+namespace {
+
+// Threads that wait a while for more work before they end, so that a refresh
+// every few seconds does not make a thread each time. Work never waits for a
+// busy one: a read that hangs holds only its own thread.
+class IdleThreads {
+  public:
+    static IdleThreads& Instance() {
+        // Never destroyed: threads still waiting at exit use it.
+        static IdleThreads* const instance = new IdleThreads;
+        return *instance;
+    }
+
+    bool Start(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_ > 0) {
+                --idle_;
+                tasks_.push_back(std::move(task));
+                wake_.notify_one();
+                return true;
+            }
+        }
+        try {
+            std::thread([this, first = std::move(task)]() mutable {
+                Serve(std::move(first));
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+  private:
+    static constexpr std::chrono::seconds kIdle{15};
+
+    void Serve(std::function<void()> task) {
+        for (;;) {
+            task();
+            task = nullptr;  // what the work holds goes before the wait
+            std::unique_lock lock(mutex_);
+            ++idle_;
+            if (!wake_.wait_for(lock, kIdle, [this] { return !tasks_.empty(); })) {
+                --idle_;
+                return;
+            }
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+    int idle_ = 0;                             // guarded by mutex_; less those promised work
+};
+
+}  // namespace
 
 void OnWindowThread(const std::function<void()>& fn) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -36,7 +99,10 @@ struct OffThread::Channel {
 };
 
 OffThread::OffThread(ThreadStarter startThread)
-    : startThread_(startThread ? std::move(startThread) : ThreadStarter(StartDetachedThread)),
+    : startThread_(startThread
+                       ? std::move(startThread)
+                       : [](std::function<void()>
+                                task) { return IdleThreads::Instance().Start(std::move(task)); }),
       channel_(std::make_shared<Channel>()),
       receiver_(std::make_unique<QObject>()) {
     channel_->receiver = receiver_.get();

@@ -34,7 +34,8 @@ void LaterOnWindowThread(std::function<void()> fn);
 // it goes on is dropped when done: nothing waits for it.
 class OffThread {
   public:
-    // startThread: how a thread is had; empty: a detached one.
+    // startThread: how a thread is had; empty: one of the program's own,
+    // nobody waiting for it to end.
     explicit OffThread(ThreadStarter startThread = {});
     ~OffThread();
     OffThread(const OffThread&) = delete;

@@ -585,6 +585,34 @@ class StatusDialogTest : public QObject {
         QCOMPARE(tipAt(shortCell), QString("Jobs that reside on the current server."));
     }
 
+    // Whether a text is cut is decided anew when its label's room changes, also
+    // on ticks that bring the same text.
+    void aTextThatFitsOnceGrownLosesItsTip() {
+        const QByteArray description(70, 'w');
+        WriteStatus("SRV", StatusText(kCurrent, {},
+                                      "SystemDesc=" + description +
+                                          "\r\nSystemStatus=Busy\r\nDriveSpace=2048\r\n"));
+        auto dialog = Open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QWidget* line = res::Control(dialog.get(), CStatusDlg::kServerLine);
+        const QString whole = "\\\\SRV,  " + QString::fromLatin1(description);
+        QCOMPARE(Label(dialog.get(), CStatusDlg::kServerLine), whole);
+        const auto tip = [&] {
+            return res::ToolTipTextAt(dialog.get(), line->geometry().center()).value_or("(none)");
+        };
+        QCOMPARE(tip(), whole);
+
+        dialog->resize(dialog->size() + QSize(1200, 0));
+        QApplication::processEvents();
+        dialog->OnTimer();
+        QCOMPARE(tip(), QString("(none)"));
+        dialog->resize(dialog->minimumSize());
+        QApplication::processEvents();
+        dialog->OnTimer();
+        QCOMPARE(tip(), whole);
+    }
+
     // Maximized or dragged larger, the job list takes the room, its columns
     // their shares; never smaller than the template.
     void growsWithItsWindow() {
