@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,23 +89,6 @@ void ChooseFilter(CStatusDlg& dialog, int index) {
     dialog.Filter()->setCurrentIndex(index);
     emit dialog.Filter()->activated(index);
 }
-
-// Keeps the reads that the dialog starts until the test runs them.
-struct HeldReads {
-    std::deque<std::function<void()>> tasks;
-    ThreadStarter Starter() {
-        return [this](std::function<void()> task) {
-            tasks.push_back(std::move(task));
-            return true;
-        };
-    }
-    void RunNext() {
-        std::function<void()> task = std::move(tasks.front());
-        tasks.pop_front();
-        // On a thread of its own, as the program reads.
-        std::thread(task).join();
-    }
-};
 
 // A door the reading threads wait at.
 class Gate {
@@ -705,7 +687,7 @@ class StatusDialogTest : public QObject {
     // ---- The read off the window's thread ----
 
     void aTickDuringAReadStartsNoSecondRead() {
-        HeldReads reads;
+        HeldTasks reads;
         services_.startThread = reads.Starter();
         auto dialog = Open();
         QCOMPARE(dialog->ReadsStarted(), 1);
@@ -728,7 +710,7 @@ class StatusDialogTest : public QObject {
     }
 
     void aReadOfTheOldServerIsDropped() {
-        HeldReads reads;
+        HeldTasks reads;
         services_.startThread = reads.Starter();
         WriteStatus("SRV2", StatusText({{"PC7_Zeta", "PC7", "Waiting"}}, {}));
         auto dialog = Open();

@@ -5,15 +5,14 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "helpers/modal_answer.h"
 #include "res/off_thread.h"
+#include "scripted_network.h"
 
 using namespace varnix;
 using namespace varnix::testing;
@@ -79,22 +78,6 @@ std::string Text(Answer answer) {
     }
     return "?";
 }
-
-// Keeps the tasks it is given until the test runs them.
-struct HeldThreads {
-    std::deque<std::function<void()>> tasks;
-    ThreadStarter Starter() {
-        return [this](std::function<void()> task) {
-            tasks.push_back(std::move(task));
-            return true;
-        };
-    }
-    void RunNextBeside() {
-        std::function<void()> task = std::move(tasks.front());
-        tasks.pop_front();
-        std::thread(task).join();
-    }
-};
 
 }  // namespace
 
@@ -184,14 +167,14 @@ class OffThreadTest : public QObject {
     }
 
     void aResultForOneGoneIsDropped() {
-        HeldThreads threads;
+        HeldTasks threads;
         bool done = false;
         bool ran = false;
         {
             res::OffThread work(threads.Starter());
             work.Start([&] { ran = true; }, [&] { done = true; });
         }
-        threads.RunNextBeside();
+        threads.RunNext();
         QVERIFY(ran);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
@@ -200,7 +183,7 @@ class OffThreadTest : public QObject {
         // Gone while its result waits to be taken up.
         auto work = std::make_unique<res::OffThread>(threads.Starter());
         work->Start([] {}, [&] { done = true; });
-        threads.RunNextBeside();
+        threads.RunNext();
         work.reset();
         QCoreApplication::sendPostedEvents();
         QVERIFY(!done);
