@@ -13,6 +13,7 @@
 #include "helpers/modal_answer.h"
 #include "res/off_thread.h"
 #include "scripted_network.h"
+#include "share/share.h"
 
 using namespace varnix;
 using namespace varnix::testing;
@@ -60,7 +61,9 @@ class RecordingUi : public platform::UserInterface {
 
   private:
     void Note(const std::string& what) {
-        asked = what;
+        // A message names why the share refused the work, as the work was told.
+        const std::string why = share::ThreadRefusal().text;
+        asked = why.empty() ? what : what + "|" + why;
         onWindowThread = OnWindowThreadNow();
     }
 };
@@ -95,11 +98,11 @@ class OffThreadTest : public QObject {
         } cases[] = {
             {"a message",
              [](auto& ui) { return Text(ui.Message("Go on?", "Alert", Buttons::YesNo)); },
-             "Message|Go on?|Alert", "Yes"},
+             "Message|Go on?|Alert|refused by SRV", "Yes"},
             // A question whose safe answer is No stays one: Return alone says No.
             {"a question defaulting to No",
              [](auto& ui) { return Text(ui.AskDefaultNo("Drop the job?", "Alert")); },
-             "AskDefaultNo|Drop the job?|Alert", "Cancel"},
+             "AskDefaultNo|Drop the job?|Alert|refused by SRV", "Cancel"},
             {"an open dialog",
              [](auto& ui) { return ui.OpenFileName("Open", "Text (*.txt)").value_or(""); },
              "OpenFileName|Open|Text (*.txt)", "/chosen/open"},
@@ -122,8 +125,10 @@ class OffThreadTest : public QObject {
             bool workOffThread = false;
             const std::string answer = res::OffThread().Wait([&] {
                 workOffThread = !OnWindowThreadNow();
+                share::SetThreadRefusal({"refused by SRV", "SRV/VarnixJobsNW", true});
                 return c.ask(questions);
             });
+            QVERIFY(share::ThreadRefusal().text.empty());  // the window's own stays its own
             QVERIFY2(workOffThread, c.name);
             QVERIFY2(user.onWindowThread, c.name);
             QCOMPARE(user.asked, c.asked);
