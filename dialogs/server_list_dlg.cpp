@@ -6,10 +6,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "dialogs/work_beside.h"
 #include "platform/paths.h"
 #include "platform/smb.h"
 #include "res/dialog_builder.h"
+#include "res/off_thread.h"
 #include "res/strings.h"
 #include "res/system_text.h"
 #include "server/settings.h"
@@ -114,11 +114,11 @@ void CServerListDlg::FillWithServers() {
     // The search takes seconds to minutes; meanwhile the search window must
     // paint, which it cannot while this thread probes.
     const int retries = ReadServerSearchRetry(services_.GetSettingsPath());
-    UiOnWindowThread ui(services_.GetUi());
+    res::WindowThreadUi ui(services_.GetUi());
     platform::Network& network = services_.GetNetwork();
     platform::Clock& clock = services_.GetClock();
     const ThreadStarter startThread = services_.GetThreadStarter();
-    table_ = RunBesideTheWindows<ServerSearch>(
+    table_ = res::OffThread().Wait(
         [&] { return FindServers(kTableCapacity, retries, network, clock, ui, startThread); });
     for (const std::string& server : table_.servers) {
         const ServerSummary summary = ReadServerSummary(server);

@@ -6,9 +6,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QThread>
 #include <QVBoxLayout>
 
+#include "res/off_thread.h"
 #include "share/smb/keyring.h"
 
 namespace varnix {
@@ -87,15 +87,10 @@ void SmbPasswordDialog::ForgetPassword() {
 void SmbPasswordDialog::InstallAsker() {
     platform::SetSmbPasswordAsker([](const std::string& share, const std::string& problem) {
         std::optional<platform::SmbCredentials> answer;
-        const auto ask = [&] {
+        if (!QCoreApplication::instance()) return answer;
+        res::OnWindowThread([&] {
             answer = Ask(QString::fromStdString(problem), share, QApplication::activeWindow());
-        };
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return answer;
-        if (QThread::currentThread() == app->thread())
-            ask();
-        else
-            QMetaObject::invokeMethod(app, ask, Qt::BlockingQueuedConnection);
+        });
         return answer;
     });
 }

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,14 +14,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "dialogs/search_dlg.h"
-#include "dialogs/work_beside.h"
 #include "res/dialog_builder.h"
 #include "res/grow_layout.h"
+#include "res/off_thread.h"
 #include "res/strings.h"
 #include "res/system_text.h"
 #include "res/tooltips.h"
@@ -50,28 +47,10 @@ std::string KeyOf(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-// Shared by the dialog and its reading threads. A thread that outlives the
-// dialog finds `dialog` empty and drops its result.
-struct CStatusDlg::ReadChannel {
-    std::mutex mutex;
-    CStatusDlg* dialog = nullptr;
-    std::thread::id windowThread;
-    // A read that ran on the window's own thread (a starter that runs the task
-    // at once) hands its result over here instead of through the event loop.
-    bool doneHere = false;
-    StatusSnapshot resultHere;
-};
-
 CStatusDlg::CStatusDlg(const DialogServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), channel_(std::make_shared<ReadChannel>()) {
-    channel_->dialog = this;
-    channel_->windowThread = std::this_thread::get_id();
-}
+    : QDialog(parent), services_(services), reads_(services_.startThread) {}
 
-CStatusDlg::~CStatusDlg() {
-    std::lock_guard lock(channel_->mutex);
-    channel_->dialog = nullptr;
-}
+CStatusDlg::~CStatusDlg() = default;
 
 bool CStatusDlg::Create() {
     if (created_) return true;
@@ -187,21 +166,18 @@ void CStatusDlg::OnAbort() {
 void CStatusDlg::OnServerLog() {
     // The viewer is watched for seconds to see whether it fails; the window
     // paints meanwhile.
-    UiOnWindowThread ui(services_.GetUi());
+    res::WindowThreadUi ui(services_.GetUi());
     const std::string server = GetField(job_.Server);
     const std::string shareFolder = GetField(job_.ShareFolder);
     // xdg-open may give up on a log only after the watch: told then, even when
     // this dialog is gone.
     platform::UserInterface* lateUi = &services_.GetUi();
     auto late = [lateUi, server, shareFolder](const std::string& failure) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [lateUi, server, shareFolder, failure] {
-                OfferServerLogCopy(failure, server, shareFolder, *lateUi);
-            },
-            Qt::QueuedConnection);
+        res::LaterOnWindowThread([lateUi, server, shareFolder, failure] {
+            OfferServerLogCopy(failure, server, shareFolder, *lateUi);
+        });
     };
-    RunBesideTheWindows<int>([&] { return OpenServerLog(server, shareFolder, ui, late); });
+    res::OffThread().Wait([&] { return OpenServerLog(server, shareFolder, ui, late); });
 }
 
 void CStatusDlg::OnFindServer() {
@@ -301,36 +277,13 @@ void CStatusDlg::StartRead() {
     reading_ = true;
     ++readsStarted_;
     const int generation = generation_;
-    const std::shared_ptr<ReadChannel> channel = channel_;
-    const std::string path = statusPath_;
-    auto task = [channel, generation, path, reader = reader_, clock = &services_.GetClock()] {
-        // A file caught while the server rewrites it would show as no jobs.
-        StatusSnapshot status = ReadStatusReading(
-            [&] { return reader ? reader(path) : ReadStatusSnapshot(path); }, *clock);
-        std::lock_guard lock(channel->mutex);
-        CStatusDlg* dialog = channel->dialog;
-        if (!dialog) return;
-        if (std::this_thread::get_id() == channel->windowThread) {
-            channel->doneHere = true;
-            channel->resultHere = std::move(status);
-            return;
-        }
-        // Posted while the dialog is known to live; Qt drops the call if the
-        // dialog is gone before the window's thread gets to it.
-        QMetaObject::invokeMethod(
-            dialog, [dialog, generation, status] { dialog->OnReadDone(generation, status); },
-            Qt::QueuedConnection);
-    };
-    // Without a thread to be had the read is made here, slow or not.
-    if (!services_.GetThreadStarter()(task)) task();
-
-    std::unique_lock lock(channel->mutex);
-    if (!channel->doneHere) return;
-    channel->doneHere = false;
-    const StatusSnapshot status = std::move(channel->resultHere);
-    channel->resultHere = {};
-    lock.unlock();
-    OnReadDone(generation, status);
+    reads_.Start(
+        [path = statusPath_, reader = reader_, clock = &services_.GetClock()] {
+            // A file caught while the server rewrites it would show as no jobs.
+            return ReadStatusReading(
+                [&] { return reader ? reader(path) : ReadStatusSnapshot(path); }, *clock);
+        },
+        [this, generation](const StatusSnapshot& status) { OnReadDone(generation, status); });
 }
 
 void CStatusDlg::OnReadDone(int generation, const StatusSnapshot& status) {
@@ -356,16 +309,21 @@ void CStatusDlg::OnReadDone(int generation, const StatusSnapshot& status) {
 
 void CStatusDlg::SetLabel(int id, const QString& text) {
     // Looked up once: every tick sets a dozen of them.
-    QWidget*& label = labels_[id];
-    if (!label) label = res::Control(this, id);
-    res::SetWindowText(label, text);
+    ShownLabel& shown = labels_[id];
+    if (!shown.widget) shown.widget = res::Control(this, id);
+    // Most ticks change nothing. A text set is fitted into the window anew, and
+    // measuring a selectable label lays it out and repaints the dialog: both
+    // only when the text or the room changed.
+    if (res::WindowText(shown.widget) != text) res::SetWindowText(shown.widget, text);
+    auto* label = qobject_cast<QLabel*>(shown.widget);
+    if (!label || (text == shown.measured && label->size() == shown.room)) return;
+    shown.measured = text;
+    shown.room = label->size();
     // A failure text can be long: what does not fit stays readable as the tip.
-    if (auto* shown = qobject_cast<QLabel*>(label)) {
-        const bool cut = shown->wordWrap() ? shown->heightForWidth(shown->width()) > shown->height()
-                                           : shown->fontMetrics().horizontalAdvance(text) >
-                                                 shown->contentsRect().width();
-        res::SetFullTextTip(shown, cut ? text : QString());
-    }
+    const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                       : label->fontMetrics().horizontalAdvance(text) >
+                                             label->contentsRect().width();
+    res::SetFullTextTip(label, cut ? text : QString());
 }
 
 void CStatusDlg::RefreshServerBox(const StatusSnapshot& status, bool tooBig) {
@@ -396,13 +354,37 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
     if (QTreeWidgetItem* item = list_->topLevelItem(std::max(SelectionMark(), 0)))
         remembered = item->text(kNameColumn).left(kJobNameMax);
 
+    // An unchanged file under the same filter has the rows shown: most ticks.
     const int filter = SelectedFilter();
+    if (filter != rowsFilter_ || !status.SameAs(rowsStatus_)) {
+        rowsFilter_ = filter;
+        rowsStatus_ = status;
+        PutRows(status, filter);
+    }
+    if (jobNames_.empty()) {
+        updatingList_ = false;
+        return;
+    }
+
+    int selected = 0;
+    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+        if (list_->topLevelItem(row)->text(kNameColumn) == remembered) {
+            selected = row;
+            break;
+        }
+    }
+    SelectRow(selected);
+    ShowDetails(status, selected);
+    scroll->setValue(scrollPos);
+    updatingList_ = false;
+}
+
+void CStatusDlg::PutRows(const StatusSnapshot& status, int filter) {
     jobNames_ = filter < 0 ? std::vector<std::string>()
                            : ListJobNames(status, static_cast<JobListFilter>(filter),
                                           GetField(job_.ClientID), kTableCapacity);
     if (jobNames_.empty()) {
         list_->clear();
-        updatingList_ = false;
         return;
     }
 
@@ -432,18 +414,6 @@ void CStatusDlg::RefreshJobList(const StatusSnapshot& status) {
         if (!listed.contains(list_->topLevelItem(row)->text(kNameColumn)))
             delete list_->takeTopLevelItem(row);
     }
-
-    int selected = 0;
-    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
-        if (list_->topLevelItem(row)->text(kNameColumn) == remembered) {
-            selected = row;
-            break;
-        }
-    }
-    SelectRow(selected);
-    ShowDetails(status, selected);
-    scroll->setValue(scrollPos);
-    updatingList_ = false;
 }
 
 void CStatusDlg::ShowDetails(const StatusSnapshot& status, int row) {

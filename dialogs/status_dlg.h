@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
+#include <QString>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "dialogs/dialog_services.h"
 #include "job/job_description.h"
 #include "res/grow_layout.h"
+#include "res/off_thread.h"
 #include "server/status.h"
 
 class QComboBox;
@@ -113,8 +115,6 @@ class CStatusDlg : public QDialog {
   private:
     // What a finished read is put on.
     enum Part : unsigned { kServerPart = 1, kListPart = 2, kDetailsPart = 4 };
-    struct ReadChannel;
-
     void Request(unsigned parts);
     void StartRead();
     void OnReadDone(int generation, const StatusSnapshot& status);
@@ -122,6 +122,7 @@ class CStatusDlg : public QDialog {
 
     void RefreshServerBox(const StatusSnapshot& status, bool tooBig);
     void RefreshJobList(const StatusSnapshot& status);
+    void PutRows(const StatusSnapshot& status, int filter);
     void ShowDetails(const StatusSnapshot& status, int row);
     void SelectRow(int row);
     void SetLabel(int id, const QString& text);
@@ -131,8 +132,15 @@ class CStatusDlg : public QDialog {
     JobDescription job_ = ZeroJob();
     std::string statusPath_;
     std::vector<std::string> jobNames_;
+    StatusSnapshot rowsStatus_;       // what the rows were last put from
+    int rowsFilter_ = -2;             // and under which filter; none yet
     res::ColumnShares columnShares_;  // the list's columns, as its growth makes them
-    std::unordered_map<int, QWidget*> labels_;
+    struct ShownLabel {
+        QWidget* widget = nullptr;
+        QString measured;  // the text and room its tip was decided for
+        QSize room;
+    };
+    std::unordered_map<int, ShownLabel> labels_;
     QTreeWidget* list_ = nullptr;
     QComboBox* filter_ = nullptr;
     bool created_ = false;
@@ -140,7 +148,7 @@ class CStatusDlg : public QDialog {
     int timerId_ = 0;
 
     StatusReader reader_;
-    std::shared_ptr<ReadChannel> channel_;
+    res::OffThread reads_;      // after services_: made with its thread starter
     int generation_ = 0;        // counts server changes; older reads are dropped
     bool reading_ = false;      // a read of the current server is under way
     bool tooBigShown_ = false;  // the box saying so, once per server and episode

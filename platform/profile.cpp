@@ -443,6 +443,13 @@ ProfileSnapshot ProfileSnapshot::Load(const std::string& path) {
 
 ProfileSnapshot ProfileSnapshot::Parse(std::string_view text) { return Build(std::string(text)); }
 
+bool ProfileSnapshot::SameAs(const ProfileSnapshot& other) const {
+    if (error_ != other.error_ || fileBytes_ != other.fileBytes_) return false;
+    if (data_ == other.data_) return true;
+    const std::string_view text = data_ ? std::string_view(data_->text) : std::string_view();
+    return text == (other.data_ ? std::string_view(other.data_->text) : std::string_view());
+}
+
 ProfileSnapshot ProfileSnapshot::Build(std::string text) {
     ProfileSnapshot snapshot;
     // Offsets are 32 bits: far beyond kMaxProfileBytes.

@@ -56,6 +56,8 @@ class ProfileSnapshot {
     int Error() const { return error_; }
     // The file's length as Load found it, also when it was too long.
     std::uint64_t FileBytes() const { return fileBytes_; }
+    // Read from the same text with the same outcome: every lookup gives the same.
+    bool SameAs(const ProfileSnapshot& other) const;
 
   private:
     static ProfileSnapshot Build(std::string text);

@@ -2,21 +2,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "job/local_items.h"
 #include "job/request.h"
 #include "job/text_format.h"
 #include "res/system_text.h"
-#include "share/share.h"
 
 namespace varnix {
 
@@ -128,15 +124,6 @@ BackgroundWork::BackgroundWork(QWidget* window, platform::UserInterface& ui)
 
 BackgroundWork::~BackgroundWork() { delete progress_.data(); }
 
-void BackgroundWork::OnWindowThread(const std::function<void()>& fn) {
-    if (QThread::currentThread() == thread()) {
-        fn();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
-}
-
 void BackgroundWork::Run(const std::function<void()>& work) {
     const bool ownCursor = window_ && window_->testAttribute(Qt::WA_SetCursor);
     const QCursor cursor = window_ ? window_->cursor() : QCursor();
@@ -144,24 +131,13 @@ void BackgroundWork::Run(const std::function<void()>& work) {
     qApp->installEventFilter(this);
     poll_->start();
 
-    QEventLoop loop;
-    bool done = false;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            // Nothing may leave the thread; the work reports its own failures.
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [&] {
-                done = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
-    while (!done) loop.exec();
-    worker.join();
+    // The window's input is held by the filter, not by the loop: the progress
+    // window's Cancel and the questions take theirs.
+    try {
+        res::OffThread().Wait(work, QEventLoop::AllEvents);
+    } catch (...) {
+        // The work reports its own failures.
+    }
 
     poll_->stop();
     if (progress_) progress_->hide();
@@ -201,24 +177,12 @@ void BackgroundWork::ShowProgress() {
     if (!progress_->isVisible()) progress_->show();
 }
 
-template <class Result>
-Result BackgroundWork::Ask(const std::function<Result(platform::UserInterface&)>& ask,
-                           bool ofTheCopy) {
-    Result result{};
-    OnWindowThread([&] {
-        if (ofTheCopy) {
-            ShowProgress();  // the question is about the copy the window shows
-        } else {
-            // Anything else is asked once the copy is over.
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                copying_ = false;
-            }
-            if (progress_) progress_->hide();
-        }
-        result = ask(ui_);
-    });
-    return result;
+void BackgroundWork::EndCopy() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        copying_ = false;
+    }
+    if (progress_) progress_->hide();
 }
 
 bool BackgroundWork::CopyReporter::Progress(const platform::CopyProgress& progress) {
@@ -232,49 +196,14 @@ bool BackgroundWork::CopyReporter::Progress(const platform::CopyProgress& progre
 
 bool BackgroundWork::CopyReporter::ConfirmReplace(const std::string& target) {
     if (owner_.cancelled_) return false;
-    const Answer answer = owner_.Ask<Answer>(
-        [&](platform::UserInterface& ui) {
-            return ui.Message(
-                FormatText("The file %s already exists.\nDo you want to replace it?", target),
-                "Warning", Buttons::YesNo);
-        },
-        true);
+    Answer answer = Answer::No;
+    res::OnWindowThread([&] {
+        owner_.ShowProgress();  // the question is about the copy the window shows
+        answer = owner_.ui_.Message(
+            FormatText("The file %s already exists.\nDo you want to replace it?", target),
+            "Warning", Buttons::YesNo);
+    });
     return answer == Answer::Yes && !owner_.cancelled_;
-}
-
-Answer BackgroundWork::MarshalledUi::Message(const std::string& text, const std::string& caption,
-                                             Buttons buttons) {
-    // Why a share refused the work's access goes with its message.
-    return owner_.Ask<Answer>(
-        [&, why = share::ThreadRefusal()](platform::UserInterface& ui) {
-            share::CarriedRefusal carried(why);
-            return ui.Message(text, caption, buttons);
-        },
-        false);
-}
-
-std::optional<std::string> BackgroundWork::MarshalledUi::OpenFileName(const std::string& title,
-                                                                      const std::string& filter) {
-    return owner_.Ask<std::optional<std::string>>(
-        [&](platform::UserInterface& ui) { return ui.OpenFileName(title, filter); }, false);
-}
-
-std::optional<std::string> BackgroundWork::MarshalledUi::OpenFileNameAt(
-    const std::string& title, const std::string& filter, const std::string& initialPath) {
-    return owner_.Ask<std::optional<std::string>>(
-        [&](platform::UserInterface& ui) { return ui.OpenFileNameAt(title, filter, initialPath); },
-        false);
-}
-
-std::optional<std::string> BackgroundWork::MarshalledUi::SaveFileName(
-    const std::string& initialName, const std::string& filter) {
-    return owner_.Ask<std::optional<std::string>>(
-        [&](platform::UserInterface& ui) { return ui.SaveFileName(initialName, filter); }, false);
-}
-
-std::optional<std::string> BackgroundWork::MarshalledUi::ChooseFolder(const std::string& title) {
-    return owner_.Ask<std::optional<std::string>>(
-        [&](platform::UserInterface& ui) { return ui.ChooseFolder(title); }, false);
 }
 
 }  // namespace varnix

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "res/off_thread.h"
 
 class QLabel;
 class QProgressBar;
@@ -45,11 +46,10 @@ class CCopyProgressDlg : public QDialog {
     bool cancelled_ = false;
 };
 
-// Work that would stall the window (a submission: network reads, folders and
-// the data copy) runs on a thread of its own while the window's event loop
-// goes on. Meanwhile the window repaints but takes no input and shows the wait
-// cursor; every question is asked on the window's thread; a data copy shows
-// its progress window. One object for one run.
+// A submission runs off the window's thread (res::OffThread) while the
+// window's event loop goes on. Meanwhile the window repaints but takes no
+// input and shows the wait cursor; a data copy shows its progress window. One
+// object for one run.
 class BackgroundWork : public QObject {
     Q_OBJECT
   public:
@@ -58,14 +58,12 @@ class BackgroundWork : public QObject {
     ~BackgroundWork() override;
 
     // For the work: questions and file dialogs, asked on the window's thread.
-    platform::UserInterface& Ui() { return marshalled_; }
+    platform::UserInterface& Ui() { return questions_; }
     // For the work's data copy: progress to the window, Cancel and the replace
     // question back.
     platform::CopyObserver& Observer() { return observer_; }
-    // From the work: runs fn on the window's thread and waits for it.
-    void OnWindowThread(const std::function<void()>& fn);
 
-    // Runs work on its own thread; returns when it has ended.
+    // Runs work off the window's thread; returns when it has ended.
     void Run(const std::function<void()>& work);
 
     // The progress window (made on the first report of a copy), nullptr before.
@@ -74,23 +72,6 @@ class BackgroundWork : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    class MarshalledUi : public platform::UserInterface {
-      public:
-        explicit MarshalledUi(BackgroundWork& owner) : owner_(owner) {}
-        platform::Answer Message(const std::string& text, const std::string& caption,
-                                 platform::Buttons buttons) override;
-        std::optional<std::string> OpenFileName(const std::string& title,
-                                                const std::string& filter) override;
-        std::optional<std::string> OpenFileNameAt(const std::string& title,
-                                                  const std::string& filter,
-                                                  const std::string& initialPath) override;
-        std::optional<std::string> SaveFileName(const std::string& initialName,
-                                                const std::string& filter) override;
-        std::optional<std::string> ChooseFolder(const std::string& title) override;
-
-      private:
-        BackgroundWork& owner_;
-    };
     class CopyReporter : public platform::CopyObserver {
       public:
         explicit CopyReporter(BackgroundWork& owner) : owner_(owner) {}
@@ -101,15 +82,14 @@ class BackgroundWork : public QObject {
         BackgroundWork& owner_;
     };
 
-    // Asks on the window's thread, the progress window kept only for a
-    // question of the copy itself.
-    template <class Result>
-    Result Ask(const std::function<Result(platform::UserInterface&)>& ask, bool ofTheCopy);
+    // On the window's thread: a question that is not about the copy is asked
+    // once the copy is over.
+    void EndCopy();
     void ShowProgress();
 
     QPointer<QWidget> window_;
     platform::UserInterface& ui_;
-    MarshalledUi marshalled_{*this};
+    res::WindowThreadUi questions_{ui_, [this] { EndCopy(); }};
     CopyReporter observer_{*this};
     QPointer<CCopyProgressDlg> progress_;
     QTimer* poll_;

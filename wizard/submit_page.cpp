@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "res/basic_controls.h"
 #include "res/dialog_builder.h"
+#include "res/off_thread.h"
 #include "res/strings.h"
 #include "res/system_text.h"
 #include "res/tooltips.h"
@@ -180,7 +181,7 @@ bool CSubmitPage::Submit(bool disableButtons) {
     ctx.pendingJobsPath = PendingJobsPath();
     if (disableButtons) {
         ctx.beforeSubmit = [&] {
-            work.OnWindowThread([&] {
+            res::OnWindowThread([&] {
                 EnableButtons(false);
                 disabled = true;
             });

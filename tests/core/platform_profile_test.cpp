@@ -285,6 +285,38 @@ TEST(ProfileRead, MissingFileAndEmptySnapshotGiveDefaults) {
     EXPECT_EQ(GetProfileString("S", "K", "def", 10, fifo), "def");
 }
 
+// A refresh keeps what it showed only when the file read again is the same.
+TEST(ProfileRead, SnapshotsAreTheSameOnlyForTheSameBytesAndOutcome) {
+    TempDir dir;
+    const std::string path = dir / "status.ini";
+    const std::string text = "[S]\r\nK=Recording\r\n";
+    WriteFile(path, text);
+    const ProfileSnapshot first = ProfileSnapshot::Load(path);
+    WriteFile(path, "[S]\r\nK=Recordinh\r\n");  // the same length, one byte else
+    const ProfileSnapshot rewritten = ProfileSnapshot::Load(path);
+    const struct {
+        const char* name;
+        ProfileSnapshot a, b;
+        bool same;
+    } cases[] = {
+        {"the same text", ProfileSnapshot::Parse(text), ProfileSnapshot::Parse(text), true},
+        {"a copy", first, first, true},
+        {"one byte changed", ProfileSnapshot::Parse(text),
+         ProfileSnapshot::Parse("[S]\r\nK=Recordinh\r\n"), false},
+        {"a value added", ProfileSnapshot::Parse(text), ProfileSnapshot::Parse(text + "L=1\r\n"),
+         false},
+        {"empty either way", ProfileSnapshot::Parse(""), ProfileSnapshot(), true},
+        {"missing, not empty", ProfileSnapshot::Load(dir / "none.ini"), ProfileSnapshot(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.SameAs(c.b), c.same) << c.name;
+        EXPECT_EQ(c.b.SameAs(c.a), c.same) << c.name;
+    }
+    // Read again unchanged, and changed in place without changing its length.
+    EXPECT_TRUE(rewritten.SameAs(ProfileSnapshot::Load(path)));
+    EXPECT_FALSE(rewritten.SameAs(first));
+}
+
 TEST(ProfileRead, ValuesAndDefaultsAreCutToSizeLessOne) {
     const ProfileSnapshot p = ProfileSnapshot::Parse("[S]\r\nK=abcdef\r\nE=\r\n");
     EXPECT_EQ(p.GetString("S", "K", "xyz", 0), "");

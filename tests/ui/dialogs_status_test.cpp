@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,23 +89,6 @@ void ChooseFilter(CStatusDlg& dialog, int index) {
     dialog.Filter()->setCurrentIndex(index);
     emit dialog.Filter()->activated(index);
 }
-
-// Keeps the reads that the dialog starts until the test runs them.
-struct HeldReads {
-    std::deque<std::function<void()>> tasks;
-    ThreadStarter Starter() {
-        return [this](std::function<void()> task) {
-            tasks.push_back(std::move(task));
-            return true;
-        };
-    }
-    void RunNext() {
-        std::function<void()> task = std::move(tasks.front());
-        tasks.pop_front();
-        // On a thread of its own, as the program reads.
-        std::thread(task).join();
-    }
-};
 
 // A door the reading threads wait at.
 class Gate {
@@ -585,6 +567,34 @@ class StatusDialogTest : public QObject {
         QCOMPARE(tipAt(shortCell), QString("Jobs that reside on the current server."));
     }
 
+    // Whether a text is cut is decided anew when its label's room changes, also
+    // on ticks that bring the same text.
+    void aTextThatFitsOnceGrownLosesItsTip() {
+        const QByteArray description(70, 'w');
+        WriteStatus("SRV", StatusText(kCurrent, {},
+                                      "SystemDesc=" + description +
+                                          "\r\nSystemStatus=Busy\r\nDriveSpace=2048\r\n"));
+        auto dialog = Open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QWidget* line = res::Control(dialog.get(), CStatusDlg::kServerLine);
+        const QString whole = "\\\\SRV,  " + QString::fromLatin1(description);
+        QCOMPARE(Label(dialog.get(), CStatusDlg::kServerLine), whole);
+        const auto tip = [&] {
+            return res::ToolTipTextAt(dialog.get(), line->geometry().center()).value_or("(none)");
+        };
+        QCOMPARE(tip(), whole);
+
+        dialog->resize(dialog->size() + QSize(1200, 0));
+        QApplication::processEvents();
+        dialog->OnTimer();
+        QCOMPARE(tip(), QString("(none)"));
+        dialog->resize(dialog->minimumSize());
+        QApplication::processEvents();
+        dialog->OnTimer();
+        QCOMPARE(tip(), whole);
+    }
+
     // Maximized or dragged larger, the job list takes the room, its columns
     // their shares; never smaller than the template.
     void growsWithItsWindow() {
@@ -677,7 +687,7 @@ class StatusDialogTest : public QObject {
     // ---- The read off the window's thread ----
 
     void aTickDuringAReadStartsNoSecondRead() {
-        HeldReads reads;
+        HeldTasks reads;
         services_.startThread = reads.Starter();
         auto dialog = Open();
         QCOMPARE(dialog->ReadsStarted(), 1);
@@ -700,7 +710,7 @@ class StatusDialogTest : public QObject {
     }
 
     void aReadOfTheOldServerIsDropped() {
-        HeldReads reads;
+        HeldTasks reads;
         services_.startThread = reads.Starter();
         WriteStatus("SRV2", StatusText({{"PC7_Zeta", "PC7", "Waiting"}}, {}));
         auto dialog = Open();

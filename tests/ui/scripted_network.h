@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job/job_description.h"
@@ -42,6 +44,23 @@ inline ThreadStarter RunAtOnce() {
         return true;
     };
 }
+
+// Keeps the tasks its starter is given until the test runs them.
+struct HeldTasks {
+    std::deque<std::function<void()>> tasks;
+    ThreadStarter Starter() {
+        return [this](std::function<void()> task) {
+            tasks.push_back(std::move(task));
+            return true;
+        };
+    }
+    void RunNext() {
+        std::function<void()> task = std::move(tasks.front());
+        tasks.pop_front();
+        // On a thread of its own, as the program runs it.
+        std::thread(task).join();
+    }
+};
 
 // Writes <root>/NAME/VarnixJobsNW/Status/QZSTATUS.TXT.
 inline bool WriteStatusFile(const QString& root, const QString& machine, const QString& status,
