@@ -37,7 +37,7 @@ def main():
             with open(os.path.join(src, name), "w") as f:
                 f.write(name)
         job = os.path.join(work, "labels.qjb")
-        made = subprocess.run([a.VARNIX, "new", "--name", "Labels", "--type", "print-only",
+        made = subprocess.run([a.VARNIX, "new", "--name", "Labels", "--type", "print",
                                "--label-text", "x", "-o", job], env=env, capture_output=True,
                               text=True)
         assert made.returncode == 0, made.stdout + made.stderr
