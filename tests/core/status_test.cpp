@@ -293,7 +293,9 @@ TEST_F(StatusTest, HasStatusFileOnlyForAReadableFile) {
 TEST_F(StatusTest, BinaryGarbageGivesDefaults) {
     std::string junk;
     for (int i = 0; i < 100000; ++i) junk += static_cast<char>((i * 7919) % 256);
-    WriteStatus(junk + "\0[System]\r\nSystemStatus=Idle" + std::string(1 << 20, 'x'));
+    // The NUL and the text after it are written too (a C string would stop there).
+    using namespace std::string_literals;
+    WriteStatus(junk + "\0[System]\r\nSystemStatus=Idle"s + std::string(1 << 20, 'x'));
     const ServerStatus status = ReadServerStatus(statusPath);
     EXPECT_EQ(status.DriveSpace, 0);
     EXPECT_EQ(GetField(status.SystemDesc), "Unknown");
