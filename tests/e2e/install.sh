@@ -19,17 +19,20 @@ gui=false
 
 # The programs answer --help and --version from the installed place.
 "$usr/bin/varnix" --version | grep -qx "varnix [0-9.]*" || fail "varnix --version"
-"$usr/bin/varnix-testserver" --help | grep -q "^usage: varnix-testserver" || fail "varnix-testserver --help"
+grep -q "^usage: varnix-testserver" <<<"$("$usr/bin/varnix-testserver" --help)" || fail "varnix-testserver --help"
 "$usr/bin/varnix-testserver" --version | grep -qx "varnix-testserver [0-9.]*" || fail "varnix-testserver --version"
 if $gui; then
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none "$usr/bin/varnix-client" --help |
-        grep -q "^usage: varnix-client" || fail "varnix-client --help"
+    # Read whole: grep -q would end the pipe at the first line, and the rest
+    # of the help would die of SIGPIPE.
+    grep -q "^usage: varnix-client" <<<"$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none \
+        "$usr/bin/varnix-client" --help)" || fail "varnix-client --help"
 fi
 # Every command the help lists has its own help.
 commands=$("$usr/bin/varnix" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z]*\) .*/\1/p')
 [ -n "$commands" ] || fail "varnix --help lists no commands"
 for command in $commands; do
-    "$usr/bin/varnix" "$command" --help | grep -q "^usage: varnix $command" || fail "varnix $command --help"
+    grep -q "^usage: varnix $command" <<<"$("$usr/bin/varnix" "$command" --help)" ||
+        fail "varnix $command --help"
 done
 
 # Manual pages: each renders without a warning.
