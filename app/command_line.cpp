@@ -36,6 +36,16 @@ void TakeSwitch(const QString& name, ClientCommandLine& line, bool& automated) {
     // Any other switch is accepted and changes nothing.
 }
 
+// --data, --audio, --image.
+std::optional<JobType> JobTypeSwitch(const QString& argument) {
+    static const std::pair<const char*, JobType> kTypes[] = {
+        {"--data", Data}, {"--audio", Audio}, {"--image", Image}};
+    for (const auto& [name, type] : kTypes) {
+        if (argument == QLatin1String(name)) return type;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
@@ -51,16 +61,8 @@ ClientCommandLine ParseClientCommandLine(const QStringList& arguments) {
             line.statusServer = argument.mid(9).toStdString();
             continue;
         }
-        if (argument == QLatin1String("--data")) {
-            line.jobType = Data;
-            continue;
-        }
-        if (argument == QLatin1String("--audio")) {
-            line.jobType = Audio;
-            continue;
-        }
-        if (argument == QLatin1String("--image")) {
-            line.jobType = Image;
+        if (const std::optional<JobType> type = JobTypeSwitch(argument)) {
+            line.jobType = type;
             continue;
         }
         if (argument == QLatin1String("--new-window")) {

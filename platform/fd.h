@@ -17,6 +17,19 @@ namespace varnix::platform::internal {
 // errno, never 0: a failure that set no error still reads as one.
 inline int LastError() { return errno != 0 ? errno : EIO; }
 
+// The folder a path is in ("." for a bare name), and its last component.
+inline std::string Dirname(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+inline std::string Basename(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 class Fd {
   public:
     explicit Fd(int fd = -1) : fd_(fd) {}

@@ -49,21 +49,11 @@ std::string RandomSuffix() {
 
 namespace {
 
+using internal::Basename;
+using internal::Dirname;
 using internal::EachEntry;
 using internal::Fd;
 using internal::LastError;
-
-std::string Dirname(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Basename(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 constexpr std::uint64_t kReportEvery = 8u << 20;  // progress within a big file
 

@@ -17,22 +17,12 @@ namespace varnix::share {
 
 namespace {
 
+using platform::internal::Basename;
+using platform::internal::Dirname;
 using platform::internal::EachEntry;
 using platform::internal::Fd;
 using platform::internal::LastError;
 using platform::internal::WriteAll;
-
-std::string Dirname(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Basename(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The real path of path, or empty with errno telling why.
 std::string RealPath(const std::string& path) {
