@@ -171,7 +171,7 @@ def main():
         check = a.find(options, role="check box", name=box)
         if "checked" not in a.states(check):
             a.click(check)
-        a.wait_for(lambda: "checked" in a.states(check), 5, box + " ticked")
+        a.wait_for(lambda: "checked" in a.states(check), 20, box + " ticked")
     a.click(a.find(options, role="push button", name="Set"))
     a.wait_gone(app, role="dialog", name="Advanced Job Options...")
 

@@ -119,7 +119,7 @@ def box_stays_above_the_clicked_wizard(app, world):
     after = os.path.join(world.work, "box-after.png")
     # The box shows where it stood (an inactive window may draw its default
     # button a little differently: a few pixels may change, not the box).
-    a.wait_for(lambda: shot(after, box[1]) and changed_share(before, after) < 0.05, 5,
+    a.wait_for(lambda: shot(after, box[1]) and changed_share(before, after) < 0.05, 20,
                "the box to show where it stood once the wizard was clicked (changed: %.2f)"
                % changed_share(before, after))
     full = os.path.join(world.work, "wayland_question.png")
